@@ -1,0 +1,66 @@
+#include "config/app_config.h"
+
+#include <string>
+
+namespace kestrimo::config {
+
+namespace {
+
+constexpr AppConfig kConfig{
+    .identity =
+        {
+            .product_name = "KESTRIMO",
+            .version = "0.1.0",
+            .identifier = "com.norvale.kestrimo",
+            .package_name = "kestrimo",
+            .authors = "Pelorin",
+            .description = "KESTRIMO desktop shell built on Pelorin Harness",
+        },
+    .windows = {WindowDefinition{
+        .label = "main",
+        .start_page = "index.html",
+        .title = "KESTRIMO",
+        .size = {1440, 900},
+        .min_size = {1024, 680},
+    }},
+    .development_server = "http://127.0.0.1:3000/",
+    .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+              "icons/icon.icns", "icons/icon.ico"},
+    .grants =
+        {
+            Grant{
+                .name = "embedded-page",
+                .window_label = "main",
+                .pages = PageSet::EmbeddedPages,
+                .permissions = {"core:app:default", "core:event:default",
+                                "core:window:default", "core:webview:default",
+                                "core:window:allow-toggle-maximize"},
+            },
+            Grant{
+                .name = "product-page",
+                .window_label = "main",
+                .pages = PageSet::LoopbackHttpAndEmbedded,
+                .permissions = {"allow-desktop-begin-resize", "allow-desktop-browser",
+                                "allow-desktop-open-external",
+                                "allow-desktop-set-sidebar-appearance",
+                                "allow-desktop-sync-traffic-lights",
+                                "core:webview:allow-set-webview-zoom",
+                                "core:window:allow-start-dragging"},
+            },
+        },
+};
+
+}  // namespace
+
+const AppConfig& app_config() { return kConfig; }
+
+std::string embedded_url(std::string_view asset) {
+  std::string url(kEmbeddedScheme);
+  url += "://";
+  url += kEmbeddedHost;
+  url += '/';
+  url += asset;
+  return url;
+}
+
+}  // namespace kestrimo::config

@@ -1,0 +1,80 @@
+#pragma once
+// KESTRIMO's fixed configuration: identity, the one window definition, the
+// embedded pages, the icons and the permission grants. Compiled in; nothing
+// here is read from files, the command line or the environment.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kestrimo::config {
+
+struct Identity {
+  std::string_view product_name;
+  std::string_view version;
+  std::string_view identifier;  // also names the per-user data and log folders
+  std::string_view package_name;
+  std::string_view authors;
+  std::string_view description;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct WindowDefinition {
+  std::string_view label;
+  std::string_view start_page;  // an embedded asset path, e.g. "index.html"
+  std::string_view title;
+  Size size;
+  Size min_size;
+  bool create_at_start = false;
+  bool visible = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool overlay_title_bar = true;
+  bool title_hidden = true;
+  bool transparent = true;
+  bool shadow = true;
+  bool focused = true;
+  bool file_drop = true;
+  bool dark_theme = false;
+};
+
+// Which page may call which command. Enforced by the command bridge.
+enum class PageSet {
+  EmbeddedPages,         // the application's own embedded assets
+  LoopbackHttpAndEmbedded  // "http://127.0.0.1:*/*" and the embedded pages
+};
+
+struct Grant {
+  std::string_view name;
+  std::string_view window_label;
+  PageSet pages;
+  std::array<std::string_view, 8> permissions;  // unused slots are empty
+};
+
+struct AppConfig {
+  Identity identity;
+  std::array<WindowDefinition, 1> windows;
+  std::string_view development_server;  // not used by release builds
+  std::array<std::string_view, 5> icons;
+  std::array<Grant, 2> grants;
+};
+
+// Scheme under which the shell serves the embedded pages (never "kestrimo",
+// which is the deep-link scheme), and the URL of the start page.
+inline constexpr std::string_view kEmbeddedScheme = "kestrimo-app";
+inline constexpr std::string_view kEmbeddedHost = "app";
+inline constexpr std::string_view kDeepLinkScheme = "kestrimo";
+
+const AppConfig& app_config();
+
+// "kestrimo-app://app/<asset>" for an embedded asset path such as "index.html".
+std::string embedded_url(std::string_view asset);
+
+}  // namespace kestrimo::config
