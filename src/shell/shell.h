@@ -57,6 +57,9 @@ class Window {
   virtual Status focus() = 0;
   virtual Result<bool> is_fullscreen() const = 0;
   virtual Result<bool> is_resizable() const = 0;
+  // Puts the sidebar material behind the window's content, where the
+  // transparent page lets it show through.
+  virtual Status add_sidebar_material() = 0;
 };
 
 // Where KESTRIMO finds its resources and keeps per-user data and logs.

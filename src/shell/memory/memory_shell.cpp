@@ -62,6 +62,13 @@ Status MemoryWindow::focus() {
   return ok();
 }
 
+Status MemoryWindow::add_sidebar_material() {
+  calls.push_back("add_sidebar_material");
+  if (sidebar_material_error) return fail(*sidebar_material_error);
+  has_sidebar_material = true;
+  return ok();
+}
+
 MemoryApp::MemoryApp(MemoryPaths paths)
     : main_thread_(std::this_thread::get_id()), paths_(std::move(paths)) {}
 

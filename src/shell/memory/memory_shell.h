@@ -64,6 +64,7 @@ class MemoryWindow final : public Window {
   Status focus() override;
   Result<bool> is_fullscreen() const override { return fullscreen; }
   Result<bool> is_resizable() const override { return resizable; }
+  Status add_sidebar_material() override;
 
   MemoryWebview& webview() { return webview_; }
 
@@ -72,6 +73,8 @@ class MemoryWindow final : public Window {
   bool minimized = false;
   bool fullscreen = false;
   bool resizable = true;
+  bool has_sidebar_material = false;
+  std::optional<std::string> sidebar_material_error;
   int show_count = 0;
   int focus_count = 0;
   // Every window and webview operation in call order ("show", "focus",
