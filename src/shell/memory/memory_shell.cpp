@@ -109,6 +109,7 @@ Result<Window*> MemoryApp::create_window(const config::WindowDefinition& definit
   if (create_window_error) return fail(*create_window_error);
   auto window = std::make_unique<MemoryWindow>(
       definition, std::move(scripts), config::embedded_url(definition.start_page));
+  window->sidebar_material_error = sidebar_material_error;
   Window* created = window.get();
   windows_[std::string(definition.label)] = std::move(window);
   return created;

@@ -127,6 +127,8 @@ class MemoryApp final : public App {
   std::vector<std::string> opened_urls;
   std::optional<std::string> open_url_error;
   std::optional<std::string> create_window_error;
+  // Given to every window created from now on.
+  std::optional<std::string> sidebar_material_error;
 
  private:
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
