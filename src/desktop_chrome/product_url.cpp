@@ -1,0 +1,18 @@
+#include "desktop_chrome/product_url.h"
+
+#include "config/app_config.h"
+
+namespace kestrimo::desktop_chrome {
+
+bool is_product_url(const url::Url& url) {
+  if (url.scheme() == "http" && url.host() == "127.0.0.1") return true;
+  if (url.scheme() == config::kEmbeddedScheme) return true;
+  return url.host() == config::kEmbeddedHost;
+}
+
+bool is_product_url(std::string_view text) {
+  auto parsed = url::parse(text);
+  return parsed && is_product_url(*parsed);
+}
+
+}  // namespace kestrimo::desktop_chrome

@@ -1,0 +1,35 @@
+#pragma once
+// The spine of KESTRIMO: builds the application on a window shell from the
+// fixed configuration, wires its handlers, and runs the event loop.
+
+#include "shell/shell.h"
+
+namespace kestrimo::lib {
+
+// The sign-in completion link that brings KESTRIMO forward, compared with the
+// serialized form of each opened URL.
+inline constexpr std::string_view kAuthorizationCompletionUrl =
+    "kestrimo://auth/feishu/complete";
+
+// Runs KESTRIMO on `backend` until the application ends; returns the process
+// exit status. A failure to build the application is reported on standard
+// error as "error while building KESTRIMO desktop client: …".
+int run(shell::Backend& backend);
+
+// The handlers `run` gives the shell; exposed for tests.
+shell::Handlers handlers();
+
+// Setup handler: runs once when the event loop is ready. Creates the hidden
+// main window on the startup page with its document-start scripts, puts the
+// sidebar material behind it and starts the managed runtime.
+Status setup(const shell::AppHandle& app);
+
+// Page-load handler: after a finished load of a product page in the main
+// webview, evaluates the product-page scripts and reports the window mode.
+void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std::string& url);
+
+// Run-event handler: the completion link reveals and focuses the window; the
+// exit request and the exit stop the runtime.
+void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event);
+
+}  // namespace kestrimo::lib
