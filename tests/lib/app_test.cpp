@@ -183,9 +183,9 @@ TEST(RunEvents, CompletionUrlBeforeTheWindowExistsDoesNothing) {
 TEST(RunEvents, ExitRequestAndExitWithoutARuntimeAreHarmless) {
   auto app = app_without_resources();
   ASSERT_TRUE(setup(app));
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::ExitRequested});
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Exit});
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Other});
+  on_run_event(app, RunEvent{.kind = RunEvent::Kind::ExitRequested, .urls = {}});
+  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Exit, .urls = {}});
+  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Other, .urls = {}});
   EXPECT_EQ(app->window("main")->webview().evaluated_scripts.size(), 1u);
 }
 
