@@ -33,10 +33,26 @@ std::string place(std::string_view text, std::size_t offset) {
          std::to_string(std::min(offset, text.size() + 1) - line_start);
 }
 
+// The lexer's "last read" quote holds the whole token so far, which for a
+// long string can be megabytes; the end of it is what shows the fault.
+constexpr std::size_t kQuotedTokenBytes = 32;
+
+std::string shorten_token(std::string_view token) {
+  if (token.size() <= kQuotedTokenBytes) return std::string(token);
+  std::size_t start = token.size() - kQuotedTokenBytes;
+  // Start on a character boundary, not inside a multi-byte sequence.
+  while (start < token.size() &&
+         (static_cast<unsigned char>(token[start]) & 0xC0) == 0x80) {
+    ++start;
+  }
+  return "\xE2\x80\xA6" + std::string(token.substr(start));
+}
+
 // The fault part of a library exception text: drops the
 // "[json.exception.parse_error.101] parse error at line 1, column 2: "
-// prefix, whose place we state ourselves.
-std::string library_fault(const nlohmann::detail::exception& error) {
+// prefix, whose place we state ourselves, and shortens the quoted token.
+std::string library_fault(const nlohmann::detail::exception& error,
+                          const std::string& token) {
   std::string_view what = error.what();
   if (what.starts_with('[')) {
     const auto close = what.find("] ");
@@ -46,8 +62,14 @@ std::string library_fault(const nlohmann::detail::exception& error) {
     const auto colon = what.find(": ");
     if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
   }
-  // The lexer quotes the bytes it last read, which may be ill-formed UTF-8.
-  return to_valid_utf8(what);
+  std::string fault(what);
+  const std::string quoted = "last read: '" + token + "'";
+  if (const auto at = fault.find(quoted); at != std::string::npos) {
+    fault.replace(at, quoted.size(),
+                  "last read: '" + shorten_token(token) + "'");
+  }
+  // The token may hold ill-formed UTF-8: it is what the lexer refused.
+  return to_valid_utf8(fault);
 }
 
 // Character iterator that counts the bytes the lexer has consumed, so that
@@ -120,12 +142,12 @@ class StrictBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t offset, const std::string&,
+  bool parse_error(std::size_t offset, const std::string& token,
                    const nlohmann::detail::exception& error) {
     if (complete_) {
       error_ = "trailing characters after JSON value at " + place(text_, offset);
     } else {
-      error_ = library_fault(error) + " at " + place(text_, offset);
+      error_ = library_fault(error, token) + " at " + place(text_, offset);
     }
     return false;
   }

@@ -115,5 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "nesting deeper than 128 levels at line 1 column 129"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ParseStrictTest, QuotesOnlyTheEndOfALongBadToken) {
+  const std::string text = "[\"" + std::string(100000, 'a') + "\xFF\"]";
+  const auto parsed = parse_strict(text);
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_EQ(parsed.error(),
+            "syntax error while parsing value - invalid string: ill-formed "
+            "UTF-8 byte; last read: '\xE2\x80\xA6" +
+                std::string(31, 'a') + "\xEF\xBF\xBD' at line 1 column 100003");
+}
+
 }  // namespace
 }  // namespace kestrimo::json
