@@ -203,6 +203,30 @@ TEST(UrlResolution, AgainstABase) {
   }
 }
 
+TEST(UrlHost, InternationalNamesBecomePunycode) {
+  const struct {
+    const char* input;
+    const char* host;
+  } cases[] = {
+      {"http://b\xC3\xBC" "cher.de/", "xn--bcher-kva.de"},
+      {"http://Fa\xC3\x9F.de/", "xn--fa-hia.de"},  // nontransitional: 'ß' is kept
+      {"http://\xE2\x98\x95.example/", "xn--53h.example"},
+      {"http://\xEF\xBC\xA5\xEF\xBC\xB8.com/", "ex.com"},  // fullwidth letters map to ASCII
+      {"http://a\xE3\x80\x82" "b/", "a.b"},                   // ideographic full stop
+      // Right-to-left names that keep the bidi rules, and joiners in their
+      // allowed context (after a virama), must parse.
+      {"http://\xD9\x85\xD8\xAB\xD8\xA7\xD9\x84.\xD8\xA5\xD8\xAE\xD8\xAA\xD8\xA8\xD8\xA7\xD8\xB1/",
+       "xn--mgbh0fb.xn--kgbechtv"},
+      {"http://\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA.example/", "xn--5dbqzzl.example"},
+      {"http://\xE0\xB7\x81\xE0\xB7\x8A\xE2\x80\x8D\xE0\xB6\xBB\xE0\xB7\x93.lk/",
+       "xn--10cl1a0b660p.lk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(parsed(c.input).host(), std::optional<std::string>(c.host));
+  }
+}
+
 TEST(UrlParse, AnswersThatChangedAfterTheConformanceSnapshot) {
   // '^' joined the characters a path percent-encodes (March 2025).
   EXPECT_EQ(parsed("http://a/x^y").pathname(), "/x%5Ey");
