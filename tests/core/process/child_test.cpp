@@ -74,6 +74,9 @@ TEST(Child, CollectingAProcessThatIsNotOurChildFailsWithTheOsText) {
 }
 
 TEST(Signals, AGroupSignalReachesTheChildrenOfTheChild) {
+  // The killed grandchild is orphaned; collect it here rather than leave a
+  // zombie.
+  kestrimo::testing::adopt_orphans();
   TempDir directory;
   ScopedChild child = run_script("sleep 30 & echo $! > \"$1/grandchild\"; wait",
                                  directory.path().string());
@@ -84,6 +87,7 @@ TEST(Signals, AGroupSignalReachesTheChildrenOfTheChild) {
   ASSERT_TRUE(send_signal_to_group(child->pid(), SIGKILL));
   ASSERT_TRUE(child->wait());
   EXPECT_TRUE(eventually([&] { return !is_running(grandchild); }));
+  kestrimo::testing::collect_all_children();
 }
 
 TEST(Signals, RefuseIdsThatWouldReachTheCallerOrEveryProcess) {

@@ -208,9 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spawn, ChildIsAskedToEndWhenItsParentDies) {
+  // The grandchild, orphaned by the helper's death, becomes our child.
+  kestrimo::testing::adopt_orphans();
   TempDir directory;
   // The grandchild records its pid once its TERM trap is in place and
-  // answers TERM by leaving a marker.
+  // answers TERM by leaving a marker and exiting with 0.
   const std::string script =
       "trap 'echo term > \"$1/terminated\"; exit 0' TERM\n"
       "echo $$ > \"$1/pid.tmp\" && mv \"$1/pid.tmp\" \"$1/pid\"\n"
@@ -228,14 +230,20 @@ TEST(Spawn, ChildIsAskedToEndWhenItsParentDies) {
   // Whatever happens below, nothing of the grandchild's group outlives the test.
   struct KillGroup {
     pid_t group;
-    ~KillGroup() { ::kill(-group, SIGKILL); }
+    ~KillGroup() {
+      ::kill(-group, SIGKILL);
+      kestrimo::testing::collect_all_children();
+    }
   } cleanup{runtime};
 
   ASSERT_TRUE(send_signal(parent->pid(), SIGKILL));
   ASSERT_TRUE(parent->wait());
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(directory / "terminated"); }, 1s))
       << "no SIGTERM within a second of the parent's death";
-  EXPECT_TRUE(eventually([&] { return !is_running(runtime); }, 2s));
+  Child orphan(runtime);
+  ASSERT_TRUE(eventually([&] { return orphan.try_wait().value_or(std::nullopt).has_value(); }, 2s));
+  EXPECT_TRUE(orphan.status()->exited()) << orphan.status()->describe();
+  EXPECT_EQ(orphan.status()->exit_code(), 0);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // test leaves it running, file reading and polling.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +114,30 @@ inline bool is_running(pid_t pid) {
   std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto state_at = stat.rfind(')');
   return state_at != std::string::npos && state_at + 2 < stat.size() && stat[state_at + 2] != 'Z';
+}
+
+// Makes this test process the reaper of its orphaned descendants: what a
+// killed runtime's children leave behind is then collected here instead of
+// waiting as zombies on an init that may never collect them.
+inline void adopt_orphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+// Collects every child of this process, waiting up to `timeout` for those
+// still running (call it after their groups have been killed).
+inline void collect_all_children(std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const pid_t collected = ::waitpid(-1, nullptr, WNOHANG);
+    if (collected > 0) continue;
+    if (collected < 0 && errno != EINTR) return;  // ECHILD: none left
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// True when `pid` is no child of ours any more (collected, or never ours).
+inline bool was_collected(pid_t pid) {
+  errno = 0;
+  return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 }  // namespace kestrimo::testing

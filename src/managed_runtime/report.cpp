@@ -1,0 +1,46 @@
+#include "managed_runtime/report.h"
+
+#include <utility>
+
+#include "core/json/writer.h"
+#include "lib/reveal_main_window.h"
+
+namespace kestrimo::managed_runtime {
+namespace {
+
+constexpr std::string_view kMainWebviewLabel = "main";
+
+std::string navigation_failure_text(std::string_view error) {
+  return "无法打开本地 Agent 页面：" + std::string(error);
+}
+
+}  // namespace
+
+std::string failure_script(std::string_view text) {
+  return "window.kestrimoStartupFailed?.(" + json::quote(text) + ");";
+}
+
+void reveal_runtime(const shell::AppHandle& app, url::Url address) {
+  (void)app->post_to_main([app, address = std::move(address)] {
+    shell::Webview* webview = app->webview(kMainWebviewLabel);
+    if (webview == nullptr) return;
+    if (auto navigated = webview->navigate(address.href()); !navigated) {
+      // The startup page is still loaded; tell the user there.
+      (void)webview->evaluate_script(failure_script(navigation_failure_text(navigated.error())));
+    }
+    lib::reveal_main_window(*webview);
+  });
+}
+
+void show_startup_failure(const shell::AppHandle& app, std::string_view text) {
+  (void)app->post_to_main([app, script = failure_script(text)] {
+    shell::Webview* webview = app->webview(kMainWebviewLabel);
+    if (webview == nullptr) return;
+    // Evaluated once: if the page has not defined its hook yet, the text is
+    // not shown, and the window is revealed all the same.
+    (void)webview->evaluate_script(script);
+    lib::reveal_main_window(*webview);
+  });
+}
+
+}  // namespace kestrimo::managed_runtime

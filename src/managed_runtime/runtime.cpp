@@ -1,0 +1,60 @@
+#include "managed_runtime/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "managed_runtime/launch.h"
+#include "managed_runtime/report.h"
+#include "managed_runtime/wait.h"
+
+namespace kestrimo::managed_runtime {
+namespace {
+
+// The wait thread's whole life: wait, hand the outcome to the main thread,
+// end. It owns its handle clone and path and never touches RuntimeProcess.
+void await_runtime(const shell::AppHandle& app, const std::filesystem::path& ready_file) {
+  auto address = wait_for_runtime(ready_file);
+  if (address) {
+    reveal_runtime(app, std::move(*address));
+  } else {
+    show_startup_failure(app, address.error());
+  }
+}
+
+}  // namespace
+
+void RuntimeProcess::store(process::Child child) {
+  std::lock_guard lock(mutex_);
+  child_ = std::move(child);
+}
+
+std::optional<process::Child> RuntimeProcess::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(child_, std::nullopt);
+}
+
+void start(const shell::AppHandle& app) {
+  // First, so that `stop` finds the state whatever happens below.
+  RuntimeProcess& runtime = app->state().manage(std::make_shared<RuntimeProcess>());
+
+  auto spawned = spawn_supervisor(*app);
+  if (!spawned) {
+    show_startup_failure(app, spawned.error());
+    return;
+  }
+  runtime.store(std::move(spawned->child));
+
+  try {
+    // Detached: nothing waits for it. If the shell exits first, the thread
+    // ends with the process and its late task is dropped by the shell.
+    std::thread(await_runtime, app, std::move(spawned->ready_file)).detach();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "could not start the desktop runtime wait thread: %s\n", error.what());
+    std::abort();
+  }
+}
+
+}  // namespace kestrimo::managed_runtime
