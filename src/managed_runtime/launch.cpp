@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/process/os_error.h"
 #include "core/process/spawn.h"
 #include "core/process/unique_fd.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/json/utf8.h"
-#include "core/process/child.h"
+#include "core/process/os_error.h"
 #include "core/process/unique_fd.h"
 #include "managed_runtime/descriptor.h"
 

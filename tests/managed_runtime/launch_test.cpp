@@ -133,6 +133,8 @@ struct PathFailureCase {
   const char* name;
   std::function<void(shell::memory::MemoryPaths&)> break_paths;
   const char* error;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const PathFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PathFailure : public RuntimeTest, public ::testing::WithParamInterface<PathFailureCase> {};
@@ -193,6 +195,8 @@ struct MissingEntryCase {
   const char* name;
   std::vector<const char*> removed;  // relative to the resource root
   const char* named;                 // the path the message names
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const MissingEntryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MissingEntry : public RuntimeTest, public ::testing::WithParamInterface<MissingEntryCase> {};

@@ -44,6 +44,8 @@ struct RefusalCase {
   // The file's content; nullptr for "no file".
   const char* content;
   const char* last_failure;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
 
 namespace kestrimo::process {
 
@@ -17,10 +16,6 @@ std::string ExitStatus::describe() const {
   if (exited()) return "exit code " + std::to_string(exit_code());
   if (signaled()) return "signal " + std::to_string(term_signal());
   return "wait status " + std::to_string(raw_);
-}
-
-std::string os_error_text(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
 }
 
 Result<std::optional<ExitStatus>> Child::try_wait() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/process/os_error.h"
 #include "core/result.h"
 
 namespace kestrimo::process {
@@ -66,9 +67,5 @@ class Child {
 // kill(2) to one process, and to every process of a process group.
 Status send_signal(pid_t pid, int signal);
 Status send_signal_to_group(pid_t group, int signal);
-
-// The OS text for `error_number` ("No such file or directory"), as strerror
-// words it.
-std::string os_error_text(int error_number);
 
 }  // namespace kestrimo::process

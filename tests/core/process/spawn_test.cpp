@@ -162,6 +162,8 @@ struct FailureCase {
   // Sets up the directory and returns the options to spawn with.
   std::function<SpawnOptions(const std::filesystem::path&)> prepare;
   const char* error;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SpawnFailure : public ::testing::TestWithParam<FailureCase> {};
