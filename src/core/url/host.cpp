@@ -33,8 +33,11 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   if (is_opaque) return parse_opaque_host(input);
 
   // Percent-decoding can produce bytes that are not UTF-8; they become
-  // U+FFFD, which the domain parser refuses.
-  Result<std::string> domain = parse_domain(to_valid_utf8(percent_decode(input)));
+  // U+FFFD, which the domain parser refuses. Input without '%' is already
+  // valid UTF-8 and needs neither step.
+  Result<std::string> domain = input.find('%') == std::string_view::npos
+                                   ? parse_domain(input)
+                                   : parse_domain(to_valid_utf8(percent_decode(input)));
   if (!domain) return domain;
   if (ends_in_a_number(*domain)) {
     Result<std::uint32_t> address = parse_ipv4(*domain);

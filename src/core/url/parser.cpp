@@ -4,7 +4,7 @@
 
 #include "core/url/parser.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "core/url/code_points.h"
 #include "core/url/failure_texts.h"
@@ -40,6 +40,29 @@ bool is_special_scheme(std::string_view scheme) {
 
 using namespace detail;
 
+namespace {
+
+// Tabs and newlines are rare in URLs, so eight bytes at a time are first
+// tested for any byte below 0x0E (a word trick that is exact for ASCII).
+bool contains_tab_or_newline(std::string_view input) {
+  std::size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, input.data() + i, sizeof chunk);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    if (((chunk - kOnes * 0x0E) & ~chunk & (kOnes * 0x80)) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      if (is_ascii_tab_or_newline(input[k])) return true;
+    }
+  }
+  for (; i < input.size(); ++i) {
+    if (is_ascii_tab_or_newline(input[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<Url> Parser::parse(std::string_view input, const Url* base) {
   std::string decoded;
   if (!is_valid_utf8(input)) {
@@ -49,7 +72,7 @@ Result<Url> Parser::parse(std::string_view input, const Url* base) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   std::string without_tabs;
-  if (std::any_of(input.begin(), input.end(), is_ascii_tab_or_newline)) {
+  if (contains_tab_or_newline(input)) {
     without_tabs.reserve(input.size());
     for (char c : input) {
       if (!is_ascii_tab_or_newline(c)) without_tabs.push_back(c);
@@ -282,6 +305,10 @@ bool Parser::authority(int c) {
     state_ = State::kHost;
   } else {
     buffer_.push_back(static_cast<char>(c));
+    for (int next = peek(); next != '@' && !ends_authority(next); next = peek()) {
+      buffer_.push_back(static_cast<char>(next));
+      ++pointer_;
+    }
   }
   return true;
 }
@@ -301,6 +328,11 @@ bool Parser::host(int c) {
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
   buffer_.push_back(static_cast<char>(c));
+  for (int next = peek(); next != ':' && next != '[' && next != ']' && !ends_authority(next);
+       next = peek()) {
+    buffer_.push_back(static_cast<char>(next));
+    ++pointer_;
+  }
   return true;
 }
 

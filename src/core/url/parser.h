@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/url/percent_encoding.h"
 #include "core/url/url.h"
 
 namespace kestrimo::url {
@@ -82,9 +83,21 @@ class Parser {
   bool ends_authority(int c) const;
   // The input after the current byte.
   std::string_view remaining() const;
+  // The byte after the current one, or kEof. States that only collect bytes
+  // use it to take a whole run of ordinary bytes in one visit: the same
+  // branch would be taken for each of them anyway.
+  int peek() const {
+    const auto next = static_cast<std::size_t>(pointer_ + 1);
+    return next < input_.size() ? static_cast<unsigned char>(input_[next]) : kEof;
+  }
   // Whether the input from the current byte on starts with "C:" or "C|"
   // followed by the end or one of / \ ? #.
   bool at_windows_drive_letter() const;
+  // Appends the bytes from the current one up to (not including) the first
+  // for which `stop` is true, percent-encoded with `set`, to `out`, and leaves
+  // the pointer on the last byte taken. Unencoded stretches are copied whole.
+  template <class Stop>
+  void take_run(std::string& out, detail::EncodeSet set, Stop stop);
   void shorten_path();
   void copy_authority_from_base();
 
@@ -100,6 +113,29 @@ class Parser {
   std::ptrdiff_t pointer_ = 0;
   std::string failure_;
 };
+
+template <class Stop>
+void Parser::take_run(std::string& out, detail::EncodeSet set, Stop stop) {
+  const std::size_t size = input_.size();
+  auto i = static_cast<std::size_t>(pointer_);
+  while (i < size) {
+    const auto byte = static_cast<unsigned char>(input_[i]);
+    if (stop(byte)) break;
+    if (detail::in_encode_set(byte, set)) {
+      detail::append_percent_encoded(out, byte, set);
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < size && !stop(static_cast<unsigned char>(input_[end])) &&
+           !detail::in_encode_set(static_cast<unsigned char>(input_[end]), set)) {
+      ++end;
+    }
+    out.append(input_.data() + i, end - i);
+    i = end;
+  }
+  pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
+}
 
 namespace detail {
 

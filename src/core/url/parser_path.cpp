@@ -140,11 +140,14 @@ bool Parser::path_start(int c) {
 }
 
 bool Parser::path(int c) {
-  const bool slash = c == '/' || (special_ && c == '\\');
-  if (!(slash || c == kEof || c == '?' || c == '#')) {
-    append_percent_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::kPath);
+  const auto ends_segment = [this](int byte) {
+    return byte == kEof || byte == '/' || byte == '?' || byte == '#' || (special_ && byte == '\\');
+  };
+  if (!ends_segment(c)) {
+    take_run(buffer_, EncodeSet::kPath, ends_segment);
     return true;
   }
+  const bool slash = c == '/' || (special_ && c == '\\');
   auto& segments = url_.path_segments_;
   if (is_double_dot_segment(buffer_)) {
     shorten_path();
@@ -184,7 +187,8 @@ bool Parser::opaque_path(int c) {
     const bool before_query_or_fragment = rest.starts_with('?') || rest.starts_with('#');
     path += before_query_or_fragment ? "%20" : " ";
   } else if (c != kEof) {
-    append_percent_encoded(path, static_cast<unsigned char>(c), EncodeSet::kC0Control);
+    take_run(path, EncodeSet::kC0Control,
+             [](int byte) { return byte == '?' || byte == '#' || byte == ' '; });
   }
   return true;
 }
@@ -195,15 +199,16 @@ bool Parser::query(int c) {
     state_ = State::kFragment;
   } else if (c != kEof) {
     // UTF-8 is stateless, so the query can be encoded byte by byte.
-    append_percent_encoded(*url_.query_, static_cast<unsigned char>(c),
-                           special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+    take_run(*url_.query_, special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
+             [](int byte) { return byte == '#'; });
   }
   return true;
 }
 
 bool Parser::fragment(int c) {
   if (c != kEof) {
-    append_percent_encoded(*url_.fragment_, static_cast<unsigned char>(c), EncodeSet::kFragment);
+    // Everything up to the end belongs to the fragment.
+    take_run(*url_.fragment_, EncodeSet::kFragment, [](int) { return false; });
   }
   return true;
 }

@@ -1,6 +1,8 @@
 #include "core/url/utf8.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace kestrimo::url::detail {
 namespace {
@@ -52,6 +54,15 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t& i
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // URLs are mostly ASCII: skip eight ASCII bytes at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, text.data() + i, sizeof chunk);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
