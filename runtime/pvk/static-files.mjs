@@ -19,14 +19,19 @@ export function contentTypeFor(filePath) {
 
 function isInside(root, candidate) {
   const relative = path.relative(root, candidate);
-  return relative !== "" && !relative.startsWith("..") && !path.isAbsolute(relative);
+  return (
+    relative !== "" &&
+    relative !== ".." &&
+    !relative.startsWith(`..${path.sep}`) &&
+    !path.isAbsolute(relative)
+  );
 }
 
 // Maps a request path ("/app.css", "/") to a file under `root`, or null when
 // the path names nothing servable. The path is percent-decoded first, so
-// "%2e%2e%2f" is judged as "../"; the check runs on the resolved path and
-// again after symbolic links are followed, so neither ".." segments nor a
-// link can lead outside `root`.
+// "%2e%2e%2f" is judged as "../", and containment is checked on the real
+// path, after ".." segments and symbolic links are resolved, so neither can
+// lead outside `root`.
 export async function resolveStaticFile(root, requestPath) {
   let decoded;
   try {
@@ -38,7 +43,6 @@ export async function resolveStaticFile(root, requestPath) {
   if (decoded.endsWith("/")) decoded += "index.html";
 
   const candidate = path.resolve(root, `.${decoded}`);
-  if (!isInside(root, candidate)) return null;
   try {
     const [realRoot, realCandidate] = await Promise.all([realpath(root), realpath(candidate)]);
     if (!isInside(realRoot, realCandidate)) return null;
