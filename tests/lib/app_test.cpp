@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ struct PageLoadCase {
   PageLoadEvent event;
   const char* url;
   bool treated_as_product_page;
+  friend void PrintTo(const PageLoadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PageLoad : public testing::TestWithParam<PageLoadCase> {};
@@ -132,6 +134,7 @@ struct OpenedUrlsCase {
   const char* name;
   std::vector<std::string> urls;
   bool brings_window_forward;
+  friend void PrintTo(const OpenedUrlsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenedUrls : public testing::TestWithParam<OpenedUrlsCase> {};
