@@ -2,7 +2,6 @@
 // path, the query and the fragment.
 
 #include "core/url/code_points.h"
-#include "core/url/failure_texts.h"
 #include "core/url/host.h"
 #include "core/url/parser.h"
 #include "core/url/percent_encoding.h"

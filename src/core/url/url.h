@@ -7,6 +7,10 @@
 // Every security decision on URLs in KESTRIMO (the runtime's loopback address,
 // product pages, browser destinations, the authorization entry) is made on a
 // `Url` produced here, never on raw text.
+//
+// Any thread may call these functions at any time: they keep no state (ICU's
+// IDNA data is loaded once and only read). Input is UTF-8; invalid bytes are
+// read as U+FFFD. The failure texts are listed in core/url/failure_texts.h.
 
 #include <cstdint>
 #include <optional>
