@@ -1,0 +1,62 @@
+#pragma once
+// The sidebar material: the layer painted behind the transparent main
+// webview, visible wherever the page leaves its background transparent. It
+// stands in for the macOS sidebar vibrancy: a light (or dark) sidebar colour,
+// translucent when the screen is composited so the desktop shows faintly
+// through, and flat and opaque while the window is inactive.
+//
+// Main thread only. The material owns one reference on its widget; whoever
+// places the widget in a container keeps it alive there too. Destroying the
+// material stops the widget from painting anything of its own.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace kestrimo::chrome::gtk {
+
+enum class Appearance { Light, Dark };
+
+// A colour in sRGB components from 0 to 1.
+struct MaterialColor {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 1;
+  friend bool operator==(const MaterialColor&, const MaterialColor&) = default;
+};
+
+// What the material paints for an appearance while its window is active or
+// not, on a composited screen or not (without a compositor, alpha would show
+// as black, so the colour is always opaque there).
+MaterialColor material_color(Appearance appearance, bool window_active, bool composited);
+
+class SidebarMaterial {
+ public:
+  static std::unique_ptr<SidebarMaterial> create(Appearance appearance = Appearance::Light);
+  SidebarMaterial(const SidebarMaterial&) = delete;
+  SidebarMaterial& operator=(const SidebarMaterial&) = delete;
+  ~SidebarMaterial();
+
+  // The widget to place at the bottom of the window's content; it expands to
+  // fill what it is given.
+  GtkWidget* widget() const { return widget_; }
+
+  Appearance appearance() const { return appearance_; }
+  // Switches at once, without a cross-fade.
+  void set_appearance(Appearance appearance);
+
+ private:
+  explicit SidebarMaterial(Appearance appearance);
+  static gboolean on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept;
+  static void on_repaint_needed(gpointer self) noexcept;
+
+  Appearance appearance_;
+  GtkWidget* widget_ = nullptr;
+  GdkScreen* screen_ = nullptr;
+  gulong draw_handler_ = 0;
+  gulong state_handler_ = 0;
+  gulong composited_handler_ = 0;
+};
+
+}  // namespace kestrimo::chrome::gtk

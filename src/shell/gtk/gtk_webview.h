@@ -1,0 +1,59 @@
+#pragma once
+// A WebKitWebView behind the shell's Webview interface.
+//
+// Main thread only. The webview holds its own reference on the WebKit view,
+// so its methods stay safe after the widget has been destroyed with its
+// window (they then fail, or do nothing where failure is ignored anyway).
+// Page-load events (start and end of each load of the view) go to the
+// handler given at creation, with the view's URL at that moment.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/glib_raii.h"
+#include "shell/shell.h"
+
+namespace kestrimo::shell::gtk {
+
+using PageLoadHandler = std::function<void(Webview&, PageLoadEvent, const std::string& url)>;
+
+struct WebviewOptions {
+  std::string label;
+  WebKitWebContext* context = nullptr;  // shared by the application's views
+  std::vector<DocumentStartScript> scripts;
+  bool file_drop = true;
+};
+
+class GtkWebview final : public Webview {
+ public:
+  GtkWebview(WebviewOptions options, Window& window, PageLoadHandler on_page_load);
+  GtkWebview(const GtkWebview&) = delete;
+  GtkWebview& operator=(const GtkWebview&) = delete;
+  ~GtkWebview() override;
+
+  const std::string& label() const override { return label_; }
+  Window& window() override { return window_; }
+  Result<std::string> url() const override;
+  Status navigate(const std::string& url) override;
+  Status evaluate_script(const std::string& script) override;
+  Status focus() override;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
+
+  std::string label_;
+  Window& window_;
+  PageLoadHandler on_page_load_;
+  GRef<WebKitWebView> view_;
+  bool destroyed_ = false;
+  SignalConnection load_changed_;
+  SignalConnection destroy_;
+};
+
+}  // namespace kestrimo::shell::gtk
