@@ -12,6 +12,11 @@ constexpr MaterialColor rgb(int red, int green, int blue, double alpha) {
 // at the desktop without making the sidebar text hard to read.
 constexpr double kActiveAlpha = 0.86;
 
+// A destroyed widget has dropped its handlers already.
+void disconnect_if_connected(gpointer instance, gulong handler) {
+  if (g_signal_handler_is_connected(instance, handler)) g_signal_handler_disconnect(instance, handler);
+}
+
 }  // namespace
 
 MaterialColor material_color(Appearance appearance, bool window_active, bool composited) {
@@ -39,16 +44,37 @@ SidebarMaterial::SidebarMaterial(Appearance appearance)
                                             G_CALLBACK(on_repaint_needed), this);
   composited_handler_ = g_signal_connect_swapped(screen_, "composited-changed",
                                                  G_CALLBACK(on_repaint_needed), this);
+  // Not every window manager sets the focused state that GTK turns into the
+  // backdrop flag (openbox does not), so the window's activation is watched
+  // directly.
+  hierarchy_handler_ =
+      g_signal_connect(widget_, "hierarchy-changed", G_CALLBACK(on_hierarchy_changed), this);
 }
 
-namespace {
-// A destroyed widget has dropped its handlers already.
-void disconnect_if_connected(gpointer instance, gulong handler) {
-  if (g_signal_handler_is_connected(instance, handler)) g_signal_handler_disconnect(instance, handler);
+void SidebarMaterial::on_hierarchy_changed(GtkWidget*, GtkWidget*, gpointer self) noexcept {
+  static_cast<SidebarMaterial*>(self)->follow_toplevel();
 }
-}  // namespace
+
+void SidebarMaterial::follow_toplevel() {
+  forget_toplevel();
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget_);
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  toplevel_ = toplevel;
+  g_object_add_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+  active_handler_ = g_signal_connect_swapped(toplevel_, "notify::is-active",
+                                             G_CALLBACK(on_repaint_needed), this);
+}
+
+void SidebarMaterial::forget_toplevel() {
+  if (toplevel_ == nullptr) return;
+  disconnect_if_connected(toplevel_, active_handler_);
+  g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+  toplevel_ = nullptr;
+}
 
 SidebarMaterial::~SidebarMaterial() {
+  forget_toplevel();
+  disconnect_if_connected(widget_, hierarchy_handler_);
   disconnect_if_connected(screen_, composited_handler_);
   disconnect_if_connected(widget_, state_handler_);
   disconnect_if_connected(widget_, draw_handler_);
@@ -67,7 +93,9 @@ void SidebarMaterial::on_repaint_needed(gpointer self) noexcept {
 
 gboolean SidebarMaterial::on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept {
   const auto& material = *static_cast<SidebarMaterial*>(self);
-  const bool active = (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_BACKDROP) == 0;
+  const bool active = material.toplevel_ != nullptr
+                          ? gtk_window_is_active(GTK_WINDOW(material.toplevel_)) != FALSE
+                          : (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_BACKDROP) == 0;
   const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(widget)) != FALSE;
   const MaterialColor color = material_color(material.appearance_, active, composited);
   // SOURCE, not OVER: the material replaces the (transparent) window

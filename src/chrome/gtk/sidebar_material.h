@@ -3,7 +3,7 @@
 // webview, visible wherever the page leaves its background transparent. It
 // stands in for the macOS sidebar vibrancy: a light (or dark) sidebar colour,
 // translucent when the screen is composited so the desktop shows faintly
-// through, and flat and opaque while the window is inactive.
+// through, and flat and opaque while the window is inactive (not focused).
 //
 // Main thread only. The material owns one reference on its widget; whoever
 // places the widget in a container keeps it alive there too. Destroying the
@@ -50,6 +50,9 @@ class SidebarMaterial {
   explicit SidebarMaterial(Appearance appearance);
   static gboolean on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept;
   static void on_repaint_needed(gpointer self) noexcept;
+  static void on_hierarchy_changed(GtkWidget* widget, GtkWidget* previous, gpointer self) noexcept;
+  void follow_toplevel();
+  void forget_toplevel();
 
   Appearance appearance_;
   GtkWidget* widget_ = nullptr;
@@ -57,6 +60,11 @@ class SidebarMaterial {
   gulong draw_handler_ = 0;
   gulong state_handler_ = 0;
   gulong composited_handler_ = 0;
+  gulong hierarchy_handler_ = 0;
+  // The window the material is in, watched for activation; cleared by GLib
+  // (weak pointer) if the window goes first.
+  GtkWidget* toplevel_ = nullptr;
+  gulong active_handler_ = 0;
 };
 
 }  // namespace kestrimo::chrome::gtk

@@ -86,7 +86,9 @@ GtkShellWindow* GtkApp::window(std::string_view label) {
 }
 
 void GtkApp::hide_windows() {
-  for (auto& [_, window] : windows_) gtk_widget_hide(GTK_WIDGET(window->native()));
+  for (auto& [_, window] : windows_) {
+    if (!window->destroyed()) gtk_widget_hide(GTK_WIDGET(window->native()));
+  }
 }
 
 void GtkApp::end_loop() { main_queue_.close(); }

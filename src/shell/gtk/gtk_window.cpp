@@ -79,7 +79,12 @@ gboolean GtkShellWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpoint
 }
 
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) noexcept {
-  static_cast<GtkShellWindow*>(self)->destroyed_ = true;
+  // Only a destruction from outside gets here (this object disconnects
+  // before destroying the window itself): the X window was destroyed under
+  // us, for instance. The window is gone, which for the user is a close.
+  auto& window = *static_cast<GtkShellWindow*>(self);
+  window.destroyed_ = true;
+  if (window.on_close_request_) window.on_close_request_();
 }
 
 Status GtkShellWindow::check_alive() const {

@@ -11,7 +11,10 @@
 // Main thread only. The window holds a reference on its GtkWindow; closing
 // requests (the window manager's close, Alt+F4) are handed to the
 // application, which decides what closing means, and never destroy the
-// window by themselves. The GTK window is destroyed with this object.
+// window by themselves. The GTK window is destroyed with this object. If it
+// is destroyed from outside first (its X window destroyed by another
+// client), that too is handed over as a close request, and every operation
+// fails from then on.
 
 #include <gtk/gtk.h>
 
@@ -45,6 +48,7 @@ class GtkShellWindow final : public Window {
   Status add_sidebar_material() override;
 
   GtkWebview& webview() { return *webview_; }
+  bool destroyed() const { return destroyed_; }
   GtkWindow* native() const { return window_.get(); }
   // The top layer for window buttons and child webviews.
   GtkFixed* top_layer() const { return GTK_FIXED(top_layer_); }
