@@ -21,8 +21,9 @@ namespace {
   std::_Exit(2);
 }
 
-// Starts `argv` in a process group of its own with its standard output
-// discarded and `report_fd` (if any) left open for it; returns its pid.
+// Starts `argv` in a process group of its own with its output discarded
+// (the helpers are chatty; their failures show as a failed start here) and
+// `report_fd` (if any) left open for it; returns its pid.
 pid_t start(const std::vector<std::string>& argv, int report_fd = -1) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -33,6 +34,7 @@ pid_t start(const std::vector<std::string>& argv, int report_fd = -1) {
     if (report_fd >= 0) fcntl(report_fd, F_SETFD, 0);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
     setpgid(0, 0);
     execvp(args[0], args.data());
     _exit(127);
@@ -62,6 +64,32 @@ std::string read_line(int fd, std::chrono::seconds timeout) {
   return line;
 }
 
+// A session bus that starts no services: the shell needs the bus only to be
+// a single instance, and activating portals or the accessibility bus would
+// only slow every test down.
+std::string write_bus_config() {
+  char path[] = "/tmp/kestrimo-gtk-test-bus-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) die("cannot write the bus configuration");
+  const std::string config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+  const bool written = write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+  close(fd);
+  if (!written) die("cannot write the bus configuration");
+  return path;
+}
+
 bool window_manager_running() {
   FILE* pipe = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
   if (pipe == nullptr) return false;
@@ -88,12 +116,14 @@ class DisplaySession {
 
     int bus_pipe[2];
     make_pipe(bus_pipe);
-    dbus_ = start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+    const std::string bus_config = write_bus_config();
+    dbus_ = start({"dbus-daemon", "--config-file=" + bus_config, "--nofork", "--nopidfile",
                    "--print-address=" + std::to_string(bus_pipe[1])},
                   bus_pipe[1]);
     close(bus_pipe[1]);
     const std::string address = read_line(bus_pipe[0], std::chrono::seconds(20));
     close(bus_pipe[0]);
+    std::remove(bus_config.c_str());
     if (address.empty()) die("dbus-daemon did not start");
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
