@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ pid_t start(const std::vector<std::string>& argv, int report_fd = -1) {
   const pid_t pid = fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
+    // The helpers go with the test process, even one that crashes or is
+    // killed at its time limit.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (report_fd >= 0) fcntl(report_fd, F_SETFD, 0);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
