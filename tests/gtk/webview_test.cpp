@@ -93,6 +93,24 @@ TEST_F(GtkWebviewTest, EvaluatedScriptsReachThePageFireAndForget) {
   ASSERT_TRUE(status) << status.error();
 }
 
+TEST_F(GtkWebviewTest, ScriptsEvaluatedBeforeTheStartPageHasLoadedRunInIt) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    // As a start-up failure is reported: right after creation, in the same
+    // main-loop turn.
+    auto created = app->create_window(config::app_config().windows[0], {});
+    ASSERT_TRUE(created);
+    auto* window = dynamic_cast<shell::gtk::GtkShellWindow*>(*created);
+    ASSERT_TRUE(window->webview().evaluate_script("window.__order = ['first'];"));
+    ASSERT_TRUE(window->webview().evaluate_script(
+        "window.__order.push('second'); window.kestrimoStartupFailed?.('early');"));
+    ASSERT_TRUE(wait_for_load(shell, kStartPage, 0));
+    WebKitWebView* view = view_of(*window);
+    EXPECT_EQ(evaluate(view, "[window.__order, document.getElementById('status').textContent]"),
+              R"([["first","second"],"启动失败：early"])");
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
 TEST_F(GtkWebviewTest, WebviewWhoseWidgetIsGoneRefusesWorkWithoutCrashing) {
   auto status = shell.run([&](const shell::AppHandle& app) {
     auto* window = create_main_window(app, shell);

@@ -68,6 +68,10 @@ void GtkWebview::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
     default:
       return;
   }
+  if (page_event == PageLoadEvent::Finished && !webview.first_load_finished_) {
+    webview.first_load_finished_ = true;
+    for (const auto& script : std::exchange(webview.held_scripts_, {})) webview.run_script(script);
+  }
   if (!webview.on_page_load_) return;
   const char* uri = webkit_web_view_get_uri(view);
   webview.on_page_load_(webview, page_event, uri != nullptr ? uri : "");
@@ -95,6 +99,15 @@ Status GtkWebview::navigate(const std::string& url) {
 
 Status GtkWebview::evaluate_script(const std::string& script) {
   if (destroyed_) return fail(kWebviewGone);
+  if (!first_load_finished_) {
+    held_scripts_.push_back(script);
+    return ok();
+  }
+  run_script(script);
+  return ok();
+}
+
+void GtkWebview::run_script(const std::string& script) {
   // Fire and forget. The finishing callback only releases the result; WebKit
   // keeps the view alive until it has run.
   webkit_web_view_evaluate_javascript(
@@ -107,7 +120,6 @@ Status GtkWebview::evaluate_script(const std::string& script) {
         }
       },
       nullptr);
-  return ok();
 }
 
 Status GtkWebview::focus() {

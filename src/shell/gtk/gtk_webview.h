@@ -6,6 +6,11 @@
 // window (they then fail, or do nothing where failure is ignored anyway).
 // Page-load events (start and end of each load of the view) go to the
 // handler given at creation, with the view's URL at that moment.
+//
+// Scripts evaluated before the view has finished loading its first page are
+// held and run, in order, once that page has loaded: WebKit would otherwise
+// run them in the empty document that the page replaces, so a failure
+// reported during start-up would never reach the startup page.
 
 #include <webkit2/webkit2.h>
 
@@ -46,12 +51,15 @@ class GtkWebview final : public Webview {
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
   static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
+  void run_script(const std::string& script);
 
   std::string label_;
   Window& window_;
   PageLoadHandler on_page_load_;
   GRef<WebKitWebView> view_;
   bool destroyed_ = false;
+  bool first_load_finished_ = false;
+  std::vector<std::string> held_scripts_;
   SignalConnection load_changed_;
   SignalConnection destroy_;
 };

@@ -1,0 +1,219 @@
+# shellcheck shell=bash
+# Shared steps of KESTRIMO's end-to-end tests: a private desktop per test
+# (Xvfb, a D-Bus session bus, the openbox window manager, a fresh HOME and XDG
+# directories), test prefixes with scenario runtimes, and observation from
+# outside: windows through xdotool/xwininfo, pixels through ImageMagick, page
+# text through the accessibility bus, processes through /proc.
+#
+# Needs KESTRIMO_DIST (the staged build/dist) and E2E_ATSPI_TEXT (the
+# e2e_atspi_text helper); CTest passes both.
+set -euo pipefail
+
+E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+: "${KESTRIMO_DIST:?KESTRIMO_DIST must name the staged build/dist}"
+: "${E2E_ATSPI_TEXT:?E2E_ATSPI_TEXT must name the e2e_atspi_text helper}"
+
+E2E_ROOT="" E2E_APP="" E2E_WINDOW=""
+E2E_HELPERS=()
+
+e2e_note() { echo "-- $*" >&2; }
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n $E2E_ROOT && -f $E2E_ROOT/kestrimo.log ]]; then
+    echo "--- kestrimo output:" >&2
+    tail -n 30 "$E2E_ROOT/kestrimo.log" >&2
+  fi
+  exit 1
+}
+e2e_now_ms() { date +%s%3N; }
+
+# Starts `command…` in the background with its output discarded and returns
+# (in E2E_LAST_LINE) the first line it writes to descriptor 3.
+e2e_start_reporting() {
+  local fifo
+  fifo=$(mktemp -u "$E2E_ROOT/report.XXXXXX")
+  mkfifo "$fifo"
+  "$@" 3>"$fifo" >/dev/null 2>&1 &
+  E2E_HELPERS+=($!)
+  read -r -t 20 E2E_LAST_LINE <"$fifo" || e2e_fail "$1 did not start"
+  rm -f "$fifo"
+}
+
+e2e_setup() {
+  E2E_ROOT=$(mktemp -d /tmp/kestrimo-e2e.XXXXXX)
+  trap e2e_teardown EXIT
+  export HOME=$E2E_ROOT/home
+  export XDG_DATA_HOME=$HOME/.local/share XDG_STATE_HOME=$HOME/.local/state
+  export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$E2E_ROOT/run
+  mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+
+  e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
+  export DISPLAY=:$E2E_LAST_LINE
+  # The standard session configuration: the accessibility bus that the page
+  # text is read through is started on demand by it.
+  e2e_start_reporting dbus-daemon --session --nofork --print-address=3
+  export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
+  openbox --sm-disable >/dev/null 2>&1 &
+  E2E_HELPERS+=($!)
+  local tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    ((++tries < 200)) || e2e_fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
+e2e_teardown() {
+  local status=$?
+  if [[ -n $E2E_APP ]] && kill -0 "$E2E_APP" 2>/dev/null; then
+    kill -KILL "$E2E_APP" 2>/dev/null || true
+  fi
+  # Whatever a scenario runtime left (a failed test may leave one).
+  local pid
+  for pid in $(e2e_recorded_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+  local helper
+  for ((helper = ${#E2E_HELPERS[@]} - 1; helper >= 0; helper--)); do
+    kill "${E2E_HELPERS[helper]}" 2>/dev/null || true
+    wait "${E2E_HELPERS[helper]}" 2>/dev/null || true
+  done
+  if [[ -n ${E2E_KEEP:-} || $status -ne 0 ]]; then
+    echo "(test files kept in $E2E_ROOT)" >&2
+  else
+    rm -rf "$E2E_ROOT"
+  fi
+}
+
+# A prefix as an installation would lay it out, with a copy of the built
+# program (not a link: it finds its resources beside the real executable)
+# and the scenario runtime configured by the JSON text `scenario`.
+# Prints the program's path. With `--without <entry>`, that packaged entry
+# is left out.
+e2e_prefix() {
+  local scenario=$1 without=${3:-}
+  local prefix=$E2E_ROOT/prefix
+  local resources=$prefix/lib/kestrimo
+  mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
+  cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
+  cp "$E2E_SOURCE/runtime/supervisor.mjs" "$resources/supervisor.mjs"
+  ln -s "$(command -v node)" "$resources/runtime/node"
+  printf '%s\n' "$scenario" >"$resources/scenario.json"
+  [[ -z $without ]] || rm -rf "${resources:?}/$without"
+  echo "$prefix/bin/kestrimo"
+}
+
+# Starts `program args…` as the KESTRIMO under test.
+e2e_launch() {
+  "$@" >>"$E2E_ROOT/kestrimo.log" 2>&1 &
+  E2E_APP=$!
+  e2e_note "launched $1 (pid $E2E_APP)"
+}
+
+# The data root and the scenario runtime's record in it.
+e2e_data_root() { echo "$XDG_DATA_HOME/com.norvale.kestrimo"; }
+e2e_events() { cat "$(e2e_data_root)/e2e-events.log" 2>/dev/null || true; }
+e2e_recorded_pids() { e2e_events | awk '$1 == "started" || $1 == "child" { print $2 }'; }
+e2e_runtime_pid() { e2e_events | awk '$1 == "started" { print $2; exit }'; }
+
+# Waits up to `seconds` until the scenario runtime has recorded a line
+# matching the regular expression.
+e2e_wait_event() {
+  local pattern=$1 seconds=$2 deadline
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  until e2e_events | grep -Eq "$pattern"; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the runtime never recorded /$pattern/"
+    sleep 0.1
+  done
+}
+
+# The visible main window of the KESTRIMO under test, or nothing.
+e2e_visible_window() {
+  xdotool search --onlyvisible --pid "$E2E_APP" --name '^KESTRIMO$' 2>/dev/null | head -n 1 || true
+}
+
+# Waits up to `seconds` for the window to be shown; sets E2E_WINDOW.
+e2e_wait_window() {
+  local seconds=$1 deadline
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  E2E_WINDOW=$(e2e_visible_window)
+  while [[ -z $E2E_WINDOW ]]; do
+    kill -0 "$E2E_APP" 2>/dev/null || e2e_fail "KESTRIMO ended before its window appeared"
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the window did not appear within ${seconds}s"
+    sleep 0.1
+    E2E_WINDOW=$(e2e_visible_window)
+  done
+}
+
+e2e_map_state() { xwininfo -id "$1" | awk '/Map State:/ { print $3 }'; }
+
+# "#RRGGBB" shown on the screen at (x, y) of the window's inside.
+e2e_pixel() {
+  local x=$1 y=$2 X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+  import -window root -crop "1x1+$((X + x))+$((Y + y))" -depth 8 txt:- |
+    grep -Eo '#[0-9A-F]{6}' | head -n 1
+}
+
+# Waits up to `seconds` for the screen to show `colour` at (x, y).
+e2e_wait_pixel() {
+  local x=$1 y=$2 colour=$3 seconds=$4 deadline seen=""
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  while :; do
+    seen=$(e2e_pixel "$x" "$y")
+    [[ $seen == "$colour" ]] && return 0
+    (($(e2e_now_ms) < deadline)) || e2e_fail "at $x,$y the screen shows $seen, not $colour"
+    sleep 0.2
+  done
+}
+
+# The text of KESTRIMO's window as the accessibility bus reads it.
+e2e_page_text() { "$E2E_ATSPI_TEXT" kestrimo 2>/dev/null || true; }
+
+# Waits up to `seconds` for the window's text to contain `text` (a fixed
+# string); prints the text found.
+e2e_wait_text() {
+  local text=$1 seconds=$2 deadline page=""
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  while :; do
+    page=$(e2e_page_text)
+    if grep -Fq -- "$text" <<<"$page"; then
+      printf '%s\n' "$page"
+      return 0
+    fi
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the window never said \"$text\"; it read:
+$page"
+    sleep 0.25
+  done
+}
+
+e2e_alive() { [[ -n $1 ]] && kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+
+# Waits up to `seconds` for process `pid` to be gone (or a zombie).
+e2e_wait_gone() {
+  local pid=$1 seconds=$2 deadline
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  while e2e_alive "$pid"; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "process $pid still runs after ${seconds}s"
+    sleep 0.05
+  done
+}
+
+# Waits for the KESTRIMO under test to end and checks its exit status.
+e2e_expect_exit() {
+  local expected=$1 seconds=$2 status=0
+  e2e_wait_gone "$E2E_APP" "$seconds"
+  wait "$E2E_APP" || status=$?
+  ((status == expected)) || e2e_fail "KESTRIMO exited with $status, expected $expected"
+  E2E_APP=""
+}
+
+# Activates the window (as a click would) so keys go to it.
+e2e_activate() {
+  xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || true
+  local tries=0
+  until [[ $(xdotool getactivewindow 2>/dev/null) == "$E2E_WINDOW" ]]; do
+    ((++tries < 100)) || e2e_fail "the window does not take the focus"
+    sleep 0.05
+  done
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A runtime that cannot start: the window appears on the startup page with
+# "启动失败：" and the English reason.
+#   startup_failure.sh missing-entry   the packaged taskboard/ is missing: at once
+#   startup_failure.sh never-ready     no ready file: after the 120 s wait
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+
+case ${1:?case} in
+  missing-entry)
+    program=$(e2e_prefix '{}' --without taskboard)
+    expected="启动失败：packaged desktop runtime is missing $E2E_ROOT/prefix/lib/kestrimo/taskboard"
+    e2e_launch "$program"
+    e2e_wait_window 20
+    [[ -z $(e2e_events) ]] || e2e_fail "a runtime was started"
+    ;;
+  never-ready)
+    program=$(e2e_prefix '{"neverReady": true}')
+    expected="启动失败：local Agent runtime did not become ready within 120 seconds: "
+    e2e_launch "$program"
+    e2e_wait_event '^started ' 20
+    started=$(e2e_now_ms)
+    # Hidden for the whole wait.
+    while (($(e2e_now_ms) - started < 115000)); do
+      [[ -z $(e2e_visible_window) ]] || e2e_fail "the window appeared during the wait"
+      sleep 1
+    done
+    e2e_wait_window 20
+    e2e_note "the window appeared after $(($(e2e_now_ms) - started)) ms"
+    ;;
+  *) e2e_fail "unknown case $1" ;;
+esac
+
+page=$(e2e_wait_text "$expected" 10)
+e2e_note "the startup page says: $(grep -F '启动失败' <<<"$page")"
+# The startup page, light: white behind the text.
+e2e_wait_pixel 20 20 "#FFFFFF" 5
+
+runtime=$(e2e_runtime_pid)
+kill -TERM "$E2E_APP"
+e2e_expect_exit 0 15
+[[ -z $runtime ]] || e2e_wait_gone "$runtime" 1
