@@ -51,7 +51,10 @@ case $way in
     ((elapsed >= 7500)) || e2e_fail "KESTRIMO ended after $elapsed ms, before the grace period"
     e2e_wait_gone "$runtime" 1
     e2e_wait_gone "$child" 1
-    [[ -z $(pgrep -g "$runtime" || true) ]] || e2e_fail "processes remain in the runtime's group"
+    # Zombies do not count: without an init that reaps orphans (a container)
+    # the killed child stays one.
+    left=$(ps -o pid=,stat= -g "$runtime" | awk '$2 !~ /^Z/' || true)
+    [[ -z $left ]] || e2e_fail "processes remain in the runtime's group: $left"
     e2e_note "the runtime's group was killed $elapsed ms after the request"
     ;;
   sigkill)
