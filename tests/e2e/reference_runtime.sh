@@ -12,9 +12,12 @@ e2e_note "the reference runtime's page is shown"
 
 # The page leaves its sidebar transparent; the material (active or inactive
 # light colour; Xvfb has no compositor, so it is opaque) fills it.
-sidebar=$(e2e_pixel 100 500)
-[[ $sidebar == "#E9E9EB" || $sidebar == "#F4F4F5" ]] ||
-  e2e_fail "the sidebar shows $sidebar, not the sidebar material"
+# The text is readable before the page is painted; give the paint a moment.
+tries=0
+until [[ $(e2e_pixel 100 500) == @("#E9E9EB"|"#F4F4F5") ]]; do
+  ((++tries < 50)) || e2e_fail "the sidebar shows $(e2e_pixel 100 500), not the sidebar material"
+  sleep 0.1
+done
 
 runtime=$(pgrep -P "$E2E_APP" -f supervisor.mjs || true)
 [[ -n $runtime ]] || e2e_fail "no runtime child found"

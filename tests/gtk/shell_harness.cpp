@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "config/app_config.h"
+#include "shell/gtk/glib_raii.h"
 #include "shell/gtk/gtk_backend.h"
 
 namespace kestrimo::gtk_test {
@@ -118,20 +119,15 @@ std::string evaluate(WebKitWebView* view, const std::string& expression) {
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& outcome = *static_cast<Outcome*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          outcome.text = std::string("<error: ") + error->message + ">";
-          g_error_free(error);
+        shell::gtk::GErrorSlot error;
+        auto value = shell::gtk::GRef<JSCValue>::adopt(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+        if (!value) {
+          outcome.text = "<error: " + error.message() + ">";
+        } else if (jsc_value_is_undefined(value.get())) {
+          outcome.text = "undefined";
         } else {
-          if (jsc_value_is_undefined(value)) {
-            outcome.text = "undefined";
-          } else {
-            char* text = jsc_value_to_string(value);
-            outcome.text = text;
-            g_free(text);
-          }
-          g_object_unref(value);
+          outcome.text = shell::gtk::GCharPtr(jsc_value_to_string(value.get())).get();
         }
         outcome.done = true;
       },
@@ -152,12 +148,11 @@ std::string command_output(const std::string& command) {
 }
 
 Rgb screen_pixel(int x, int y) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (pixbuf == nullptr) return {-1, -1, -1};
-  const guchar* pixel = gdk_pixbuf_read_pixels(pixbuf);
-  Rgb rgb{pixel[0], pixel[1], pixel[2]};
-  g_object_unref(pixbuf);
-  return rgb;
+  auto pixbuf = shell::gtk::GRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
+  if (!pixbuf) return {-1, -1, -1};
+  const guchar* pixel = gdk_pixbuf_read_pixels(pixbuf.get());
+  return Rgb{pixel[0], pixel[1], pixel[2]};
 }
 
 void window_origin(GtkWindow* window, int& x, int& y) {

@@ -109,6 +109,40 @@ TEST_F(GtkWindowTest, CannotBeMadeSmallerThan1024x680) {
   ASSERT_TRUE(status) << status.error();
 }
 
+TEST_F(GtkWindowTest, ReportsFullScreenAndResizableState) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto* window = create_main_window(app, shell);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(show_and_wait(*window));
+    EXPECT_EQ(window->is_fullscreen(), Result<bool>(false));
+    EXPECT_EQ(window->is_resizable(), Result<bool>(true));
+    gtk_window_fullscreen(window->native());
+    EXPECT_TRUE(wait_until([&] { return window->is_fullscreen() == Result<bool>(true); }, 5s));
+    gtk_window_unfullscreen(window->native());
+    EXPECT_TRUE(wait_until([&] { return window->is_fullscreen() == Result<bool>(false); }, 5s));
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
+TEST_F(GtkWindowTest, UnminimizeBringsAMinimizedWindowBack) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto* window = create_main_window(app, shell);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(show_and_wait(*window));
+    gtk_window_iconify(window->native());
+    ASSERT_TRUE(wait_until([&] {
+      spin_for(20ms);
+      return xwininfo(window->native()).find("IsUnMapped") != std::string::npos;
+    }));
+    ASSERT_TRUE(window->unminimize());
+    EXPECT_TRUE(wait_until([&] {
+      spin_for(20ms);
+      return xwininfo(window->native()).find("IsViewable") != std::string::npos;
+    }));
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
 TEST_F(GtkWindowTest, PageIsPaintedUpToTheTopEdge) {
   auto status = shell.run([&](const shell::AppHandle& app) {
     auto* window = create_main_window(app, shell);

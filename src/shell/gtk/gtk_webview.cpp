@@ -31,8 +31,7 @@ GRef<WebKitSettings> settings_for(const WebviewOptions&) {
   webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
 #endif
   // WebKitGTK has no zoom hotkeys of its own, so there is nothing to turn
-  // off; page zoom is the application's business. Dropping files on the view
-  // is WebKit's default behaviour (the page receives the drop events).
+  // off; page zoom is the application's business.
   return settings;
 }
 
@@ -49,6 +48,9 @@ GtkWebview::GtkWebview(WebviewOptions options, Window& window, PageLoadHandler o
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view_.get(), &transparent);
   gtk_widget_set_name(widget(), label_.c_str());
+  // Dropping files on the view is WebKit's default (the page receives the
+  // drop events); without file drop the view accepts no drops at all.
+  if (!options.file_drop) gtk_drag_dest_unset(widget());
   load_changed_ = connect_signal(view_.get(), "load-changed", on_load_changed, this);
   destroy_ = connect_signal(view_.get(), "destroy", on_destroy, this);
 }
