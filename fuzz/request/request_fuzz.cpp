@@ -11,7 +11,7 @@
 
 #include "browser/request.h"
 #include "core/json/reader.h"
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 #include "core/json/writer.h"
 
 namespace {
@@ -25,7 +25,7 @@ void require(bool condition) {
 void check_round_trip(std::string_view text) {
   const auto parsed = json::parse_strict(text);
   if (!parsed) {
-    require(json::is_valid_utf8(parsed.error()));
+    require(text::is_valid_utf8(parsed.error()));
     return;
   }
   const auto reread = json::parse_strict(json::write(*parsed));
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (request) apply_rules(*request);
   // Any text quoted as a JSON string reads back as its repaired form.
   const auto quoted = json::parse_strict(json::quote(text));
-  require(quoted.has_value() && quoted->get<std::string>() == json::to_valid_utf8(text));
+  require(quoted.has_value() && quoted->get<std::string>() == text::to_valid_utf8(text));
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 #include "core/process/os_error.h"
 #include "core/process/unique_fd.h"
 #include "managed_runtime/descriptor.h"
@@ -34,7 +34,7 @@ Result<std::string> read_ready_file(const std::filesystem::path& path) {
     if (got == 0) break;
     text.append(buffer, static_cast<size_t>(got));
   }
-  if (!json::is_valid_utf8(text)) return fail(std::string(kNotUtf8Message));
+  if (!text::is_valid_utf8(text)) return fail(std::string(kNotUtf8Message));
   return text;
 }
 

@@ -1,7 +1,7 @@
 #include "tools/urlparse/url_json_lines.h"
 
 #include "core/url/code_points.h"
-#include "core/url/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::urlparse {
 namespace {
@@ -68,7 +68,7 @@ std::string replace_lone_surrogate_escapes(std::string_view json_text) {
 }
 
 Result<Request> read_request(std::string_view line) {
-  const std::string text = replace_lone_surrogate_escapes(url::detail::to_valid_utf8(line));
+  const std::string text = replace_lone_surrogate_escapes(text::to_valid_utf8(line));
   const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_string()) return Request{value.get<std::string>(), std::nullopt};
   if (value.is_array() && value.size() == 2 && value[0].is_string() &&

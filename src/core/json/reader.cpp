@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::json {
 namespace {
@@ -69,7 +69,7 @@ std::string library_fault(const nlohmann::detail::exception& error,
                   "last read: '" + shorten_token(token) + "'");
   }
   // The token may hold ill-formed UTF-8: it is what the lexer refused.
-  return to_valid_utf8(fault);
+  return text::to_valid_utf8(fault);
 }
 
 // Character iterator that counts the bytes the lexer has consumed, so that
@@ -195,7 +195,7 @@ class StrictBuilder {
   }
 
   bool refuse(std::string fault) {
-    error_ = to_valid_utf8(fault) + " at " + place(text_, consumed_);
+    error_ = text::to_valid_utf8(fault) + " at " + place(text_, consumed_);
     return false;
   }
 

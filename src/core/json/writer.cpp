@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::json {
 namespace {
@@ -14,7 +14,7 @@ using nlohmann::json;
 
 void append_quoted(std::string& out, std::string_view raw) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const std::string text = to_valid_utf8(raw);
+  const std::string text = text::to_valid_utf8(raw);
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   for (const char c : text) {

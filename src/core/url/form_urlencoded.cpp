@@ -4,7 +4,7 @@
 
 #include "core/url/percent_encoding.h"
 #include "core/url/url.h"
-#include "core/url/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::url {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 std::string decode_form_text(std::string_view bytes) {
   std::string with_spaces(bytes);
   std::replace(with_spaces.begin(), with_spaces.end(), '+', ' ');
-  return detail::to_valid_utf8(detail::percent_decode(with_spaces));
+  return text::to_valid_utf8(detail::percent_decode(with_spaces));
 }
 
 }  // namespace

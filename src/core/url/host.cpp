@@ -6,7 +6,7 @@
 #include "core/url/ipv4.h"
 #include "core/url/ipv6.h"
 #include "core/url/percent_encoding.h"
-#include "core/url/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::url::detail {
 namespace {
@@ -37,7 +37,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   // valid UTF-8 and needs neither step.
   Result<std::string> domain = input.find('%') == std::string_view::npos
                                    ? parse_domain(input)
-                                   : parse_domain(to_valid_utf8(percent_decode(input)));
+                                   : parse_domain(text::to_valid_utf8(percent_decode(input)));
   if (!domain) return domain;
   if (ends_in_a_number(*domain)) {
     Result<std::uint32_t> address = parse_ipv4(*domain);

@@ -10,7 +10,7 @@
 #include "core/url/failure_texts.h"
 #include "core/url/host.h"
 #include "core/url/percent_encoding.h"
-#include "core/url/utf8.h"
+#include "core/text/utf8.h"
 
 namespace kestrimo::url {
 
@@ -65,8 +65,8 @@ bool contains_tab_or_newline(std::string_view input) {
 
 Result<Url> Parser::parse(std::string_view input, const Url* base) {
   std::string decoded;
-  if (!is_valid_utf8(input)) {
-    decoded = to_valid_utf8(input);
+  if (!text::is_valid_utf8(input)) {
+    decoded = text::to_valid_utf8(input);
     input = decoded;
   }
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);

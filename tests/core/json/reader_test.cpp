@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 #include "core/json/writer.h"
 
 namespace kestrimo::json {
@@ -61,7 +61,7 @@ TEST_P(ParseStrictRefuses, ExplainsWhatAndWhere) {
   } else {
     EXPECT_EQ(parsed.error(), GetParam().error);
   }
-  EXPECT_TRUE(is_valid_utf8(parsed.error())) << parsed.error();
+  EXPECT_TRUE(text::is_valid_utf8(parsed.error())) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(

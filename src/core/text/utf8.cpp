@@ -1,9 +1,9 @@
-#include "core/json/utf8.h"
+#include "core/text/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace kestrimo::json {
+namespace kestrimo::text {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -78,4 +78,4 @@ std::string to_valid_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace kestrimo::json
+}  // namespace kestrimo::text

@@ -1,12 +1,13 @@
 #pragma once
-// UTF-8 checking and repair for text that must leave the process as JSON or
-// be shown to the user (failure texts, page titles, parser diagnostics).
+// UTF-8 checking and repair: for text that must leave the process as JSON or
+// be shown to the user, and for the URL parser, which decodes its input the
+// way browsers do before parsing.
 // Pure functions; safe on any thread.
 
 #include <string>
 #include <string_view>
 
-namespace kestrimo::json {
+namespace kestrimo::text {
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -17,4 +18,4 @@ bool is_valid_utf8(std::string_view text);
 // Encoding Standard's UTF-8 decoder). Valid text comes back unchanged.
 std::string to_valid_utf8(std::string_view text);
 
-}  // namespace kestrimo::json
+}  // namespace kestrimo::text
