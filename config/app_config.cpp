@@ -1,5 +1,6 @@
 #include "config/app_config.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kestrimo::config {
@@ -61,6 +62,26 @@ std::string embedded_url(std::string_view asset) {
   url += '/';
   url += asset;
   return url;
+}
+
+bool page_set_contains(PageSet pages, const url::Url& page) {
+  const bool embedded = page.scheme() == kEmbeddedScheme && page.host() == kEmbeddedHost;
+  switch (pages) {
+    case PageSet::EmbeddedPages:
+      return embedded;
+    case PageSet::LoopbackHttpAndEmbedded:
+      return embedded || (page.scheme() == "http" && page.host() == "127.0.0.1");
+  }
+  return false;
+}
+
+bool is_permitted(const AppConfig& config, std::string_view window_label, const url::Url& page,
+                  std::string_view permission) {
+  if (permission.empty()) return false;  // the grants' unused slots are empty
+  return std::ranges::any_of(config.grants, [&](const Grant& grant) {
+    return grant.window_label == window_label && page_set_contains(grant.pages, page) &&
+           std::ranges::find(grant.permissions, permission) != grant.permissions.end();
+  });
 }
 
 }  // namespace kestrimo::config

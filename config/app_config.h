@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/url/url.h"
+
 namespace kestrimo::config {
 
 struct Identity {
@@ -76,5 +78,22 @@ const AppConfig& app_config();
 
 // "kestrimo-app://app/<asset>" for an embedded asset path such as "index.html".
 std::string embedded_url(std::string_view asset);
+
+// The shell's built-in command that starts dragging a window; the window
+// shell's drag-region attribute acts under the same permission.
+inline constexpr std::string_view kStartDraggingPermission = "core:window:allow-start-dragging";
+
+// Whether `page` is one of the pages of `pages`. The embedded pages are those
+// under kEmbeddedScheme and kEmbeddedHost. "http://127.0.0.1:*/*" is matched
+// as a URL pattern: scheme "http", serialized host exactly "127.0.0.1" (so
+// any IPv4 notation of it, but not "localhost", 127.0.0.2 or [::1]), any
+// port including the default, any path, query and fragment.
+bool page_set_contains(PageSet pages, const url::Url& page);
+
+// Whether a webview in the window labelled `window_label`, showing `page`,
+// may use `permission`: some grant of `config` is bound to that window,
+// covers the page and lists the permission.
+bool is_permitted(const AppConfig& config, std::string_view window_label, const url::Url& page,
+                  std::string_view permission);
 
 }  // namespace kestrimo::config
