@@ -53,6 +53,7 @@ GtkWebview::GtkWebview(WebviewOptions options, Window& window, PageLoadHandler o
   if (!options.file_drop) gtk_drag_dest_unset(widget());
   load_changed_ = connect_signal(view_.get(), "load-changed", on_load_changed, this);
   destroy_ = connect_signal(view_.get(), "destroy", on_destroy, this);
+  drag_regions_ = std::make_unique<DragRegions>(manager.get(), view_.get(), window);
 }
 
 GtkWebview::~GtkWebview() = default;

@@ -7,6 +7,9 @@
 // Page-load events (start and end of each load of the view) go to the
 // handler given at creation, with the view's URL at that moment.
 //
+// Besides the scripts it is given, every view carries the window shell's
+// drag regions (drag_region.h).
+//
 // Scripts evaluated before the view has finished loading its first page are
 // held and run, in order, once that page has loaded: WebKit would otherwise
 // run them in the empty document that the page replaces, so a failure
@@ -15,9 +18,11 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/drag_region.h"
 #include "shell/gtk/glib_raii.h"
 #include "shell/shell.h"
 
@@ -62,6 +67,7 @@ class GtkWebview final : public Webview {
   std::vector<std::string> held_scripts_;
   SignalConnection load_changed_;
   SignalConnection destroy_;
+  std::unique_ptr<DragRegions> drag_regions_;
 };
 
 }  // namespace kestrimo::shell::gtk
