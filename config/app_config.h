@@ -71,12 +71,15 @@ struct AppConfig {
 // Scheme under which the shell serves the embedded pages (never "kestrimo",
 // which is the deep-link scheme), and the URL of the start page.
 inline constexpr std::string_view kEmbeddedScheme = "kestrimo-app";
-inline constexpr std::string_view kEmbeddedHost = "app";
+// The host is under the reserved ".invalid" top-level domain, so no network
+// page can ever be served from it: pages are recognised as the shell's own by
+// that host too.
+inline constexpr std::string_view kEmbeddedHost = "kestrimo.invalid";
 inline constexpr std::string_view kDeepLinkScheme = "kestrimo";
 
 const AppConfig& app_config();
 
-// "kestrimo-app://app/<asset>" for an embedded asset path such as "index.html".
+// "kestrimo-app://kestrimo.invalid/<asset>" for an embedded asset path such as "index.html".
 std::string embedded_url(std::string_view asset);
 
 // The shell's built-in command that starts dragging a window; the window

@@ -34,8 +34,8 @@ TEST_P(PageSetTest, CoversExactlyItsPages) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageSetTest,
     testing::Values(
-        PageCase{"StartPage", "kestrimo-app://app/index.html", true, true},
-        PageCase{"EmbeddedWithQuery", "kestrimo-app://app/index.html?x=1#top", true, true},
+        PageCase{"StartPage", "kestrimo-app://kestrimo.invalid/index.html", true, true},
+        PageCase{"EmbeddedWithQuery", "kestrimo-app://kestrimo.invalid/index.html?x=1#top", true, true},
         PageCase{"EmbeddedSchemeOtherHost", "kestrimo-app://other/index.html", false, false},
         PageCase{"EmbeddedHostOverHttp", "http://app/index.html", false, false},
         PageCase{"DeepLinkScheme", "kestrimo://app/index.html", false, false},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PermissionCase{"ProductPageMayStartDragging", "main", "http://127.0.0.1:4000/",
                        kStartDraggingPermission, true},
-        PermissionCase{"StartupPageMayStartDragging", "main", "kestrimo-app://app/index.html",
+        PermissionCase{"StartupPageMayStartDragging", "main", "kestrimo-app://kestrimo.invalid/index.html",
                        kStartDraggingPermission, true},
         PermissionCase{"LocalhostMayNotStartDragging", "main", "http://localhost:4000/",
                        kStartDraggingPermission, false},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "allow-desktop-browser", true},
         PermissionCase{"HttpsMayNotCallBrowser", "main", "https://127.0.0.1:4000/",
                        "allow-desktop-browser", false},
-        PermissionCase{"StartupPageMayToggleMaximize", "main", "kestrimo-app://app/index.html",
+        PermissionCase{"StartupPageMayToggleMaximize", "main", "kestrimo-app://kestrimo.invalid/index.html",
                        "core:window:allow-toggle-maximize", true},
         PermissionCase{"ProductPageMayNotToggleMaximize", "main", "http://127.0.0.1:4000/",
                        "core:window:allow-toggle-maximize", false},

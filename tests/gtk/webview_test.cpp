@@ -21,7 +21,7 @@ using shell::ScriptScope;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-const std::string kStartPage = "kestrimo-app://app/index.html";
+const std::string kStartPage = "kestrimo-app://kestrimo.invalid/index.html";
 
 class GtkWebviewTest : public testing::Test {
  protected:
@@ -170,9 +170,9 @@ TEST_F(GtkWebviewTest, UnknownEmbeddedAssetFailsToLoad) {
           return FALSE;
         }),
         &failure);
-    ASSERT_TRUE(window->webview().navigate("kestrimo-app://app/missing.html"));
+    ASSERT_TRUE(window->webview().navigate("kestrimo-app://kestrimo.invalid/missing.html"));
     EXPECT_TRUE(wait_until([&] { return !failure.empty(); }));
-    EXPECT_EQ(failure, "embedded asset not found: kestrimo-app://app/missing.html");
+    EXPECT_EQ(failure, "embedded asset not found: kestrimo-app://kestrimo.invalid/missing.html");
     g_signal_handler_disconnect(view_of(*window), handler);
   });
   ASSERT_TRUE(status) << status.error();
@@ -184,10 +184,10 @@ TEST(EmbeddedAssets, OnlyTheStartupPageUnderTheEmbeddedSchemeAndHost) {
     bool found;
   };
   const Case cases[] = {
-      {"kestrimo-app://app/index.html", true},
-      {"kestrimo-app://app/index.html?from=test#top", true},
-      {"kestrimo-app://app/missing.html", false},
-      {"kestrimo-app://app/", false},
+      {"kestrimo-app://kestrimo.invalid/index.html", true},
+      {"kestrimo-app://kestrimo.invalid/index.html?from=test#top", true},
+      {"kestrimo-app://kestrimo.invalid/missing.html", false},
+      {"kestrimo-app://kestrimo.invalid/", false},
       {"kestrimo-app://other/index.html", false},
       {"kestrimo://app/index.html", false},
       {"http://app/index.html", false},

@@ -1,6 +1,6 @@
 #pragma once
 // Serves the application's embedded pages to WebKit under its own scheme,
-// "kestrimo-app://app/<asset>" (the start page is "kestrimo-app://app/index.html").
+// "kestrimo-app://kestrimo.invalid/<asset>" (the start page is "kestrimo-app://kestrimo.invalid/index.html").
 //
 // The scheme is registered on one web context for the life of that context.
 // It is marked secure (the startup page is a secure context, like the
