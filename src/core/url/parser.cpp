@@ -198,8 +198,7 @@ bool Parser::no_scheme(int c) {
     url_.opaque_path_ = true;
     url_.path_segments_ = base_->path_segments_;
     url_.query_ = base_->query_;
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
     return true;
   }
   state_ = base_->scheme_ == "file" ? State::kFile : State::kRelative;
@@ -238,11 +237,9 @@ bool Parser::relative(int c) {
   url_.path_segments_ = base_->path_segments_;
   url_.query_ = base_->query_;
   if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::kQuery;
+    begin_query();
   } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
   } else if (c != kEof) {
     url_.query_.reset();
     shorten_path();

@@ -99,6 +99,9 @@ class Parser {
   template <class Stop>
   void take_run(std::string& out, detail::EncodeSet set, Stop stop);
   void shorten_path();
+  // An empty query (or fragment) is started, and parsing goes on in its state.
+  void begin_query();
+  void begin_fragment();
   void copy_authority_from_base();
 
   std::string_view input_;

@@ -44,6 +44,16 @@ void Parser::shorten_path() {
   if (!segments.empty()) segments.pop_back();
 }
 
+void Parser::begin_query() {
+  url_.query_.emplace();
+  state_ = State::kQuery;
+}
+
+void Parser::begin_fragment() {
+  url_.fragment_.emplace();
+  state_ = State::kFragment;
+}
+
 bool Parser::file(int c) {
   set_scheme("file");
   url_.host_.emplace();
@@ -56,13 +66,11 @@ bool Parser::file(int c) {
     url_.path_segments_ = base_->path_segments_;
     url_.query_ = base_->query_;
     if (c == '?') {
-      url_.query_.emplace();
-      state_ = State::kQuery;
+      begin_query();
       return true;
     }
     if (c == '#') {
-      url_.fragment_.emplace();
-      state_ = State::kFragment;
+      begin_fragment();
       return true;
     }
     if (c == kEof) return true;
@@ -126,11 +134,9 @@ bool Parser::path_start(int c) {
     state_ = State::kPath;
     if (c != '/' && c != '\\') --pointer_;
   } else if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::kQuery;
+    begin_query();
   } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
   } else if (c != kEof) {
     state_ = State::kPath;
     if (c != '/') --pointer_;
@@ -162,11 +168,9 @@ bool Parser::path(int c) {
   }
   buffer_.clear();
   if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::kQuery;
+    begin_query();
   } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
   }
   return true;
 }
@@ -174,11 +178,9 @@ bool Parser::path(int c) {
 bool Parser::opaque_path(int c) {
   std::string& path = url_.path_segments_[0];
   if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::kQuery;
+    begin_query();
   } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
   } else if (c == ' ') {
     // A space right before the query or fragment is encoded, so that the
     // serialized URL never has an opaque path ending in a bare space.
@@ -194,8 +196,7 @@ bool Parser::opaque_path(int c) {
 
 bool Parser::query(int c) {
   if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::kFragment;
+    begin_fragment();
   } else if (c != kEof) {
     // UTF-8 is stateless, so the query can be encoded byte by byte.
     take_run(*url_.query_, special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
