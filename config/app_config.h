@@ -75,7 +75,6 @@ inline constexpr std::string_view kEmbeddedScheme = "kestrimo-app";
 // page can ever be served from it: pages are recognised as the shell's own by
 // that host too.
 inline constexpr std::string_view kEmbeddedHost = "kestrimo.invalid";
-inline constexpr std::string_view kDeepLinkScheme = "kestrimo";
 
 const AppConfig& app_config();
 
