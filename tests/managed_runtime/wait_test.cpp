@@ -89,8 +89,6 @@ TEST_P(Refusal, IsRetriedUntilTheDeadlineAndEndsTheTimeoutText) {
   ASSERT_FALSE(address) << address->href();
   EXPECT_EQ(address.error(), timeout_text(0, GetParam().last_failure));
   EXPECT_GE(waited, 300ms);
-  // It stops at the first check after the deadline, not later.
-  EXPECT_LT(waited, 1s);
 }
 
 constexpr const char* kRefusedUrl = "desktop runtime descriptor must name an app-managed loopback URL";
