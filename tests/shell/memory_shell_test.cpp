@@ -217,5 +217,20 @@ TEST(WindowEvents, ArriveFromTheLoopInTheOrderTheWindowWouldReportThem) {
   EXPECT_EQ(*(*window)->inner_size(), (PixelSize{800, 600}));
 }
 
+TEST(Pointer, MonitorsHearEveryEventUntilTheirSubscriptionGoes) {
+  auto app = std::make_shared<MemoryApp>();
+  std::vector<PointerEvent::Kind> heard;
+  auto monitor = app->monitor_pointer([&](const PointerEvent& event) { heard.push_back(event.kind); });
+  app->fire_pointer({.kind = PointerEvent::Kind::LeftDragged, .position = {5, 6}});
+  app->fire_pointer({.kind = PointerEvent::Kind::LeftReleased, .position = {5, 6}});
+  monitor.reset();
+  app->fire_pointer({.kind = PointerEvent::Kind::LeftDragged, .position = {7, 8}});
+  EXPECT_EQ(heard, (std::vector<PointerEvent::Kind>{PointerEvent::Kind::LeftDragged, PointerEvent::Kind::LeftReleased}));
+  app->pointer = {.position = {1, 2}, .left_pressed = true};
+  EXPECT_TRUE(app->pointer_state()->left_pressed);
+  app->errors["pointer_state"] = "no pointer device";
+  EXPECT_EQ(app->pointer_state().error(), "no pointer device");
+}
+
 }  // namespace
 }  // namespace kestrimo::shell::memory
