@@ -59,6 +59,7 @@ class GErrorSlot {
   GError** out() { return &error_; }
   explicit operator bool() const { return error_ != nullptr; }
   std::string message() const { return error_ != nullptr ? error_->message : ""; }
+  bool matches(GQuark domain, int code) const { return g_error_matches(error_, domain, code) != FALSE; }
 
  private:
   GError* error_ = nullptr;

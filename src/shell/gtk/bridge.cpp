@@ -74,13 +74,16 @@ class ScriptReply {
       webkit_script_message_reply_return_error_message(reply_, outcome.error().c_str());
       return;
     }
+    // The JSON text itself goes back, checked here: WebKit would copy a
+    // value object by object and lose the order of its keys on the way.
     auto value = glib::GRef<JSCValue>::adopt(jsc_value_new_from_json(context_, outcome->c_str()));
     jsc_context_clear_exception(context_);
     if (!value) {
       webkit_script_message_reply_return_error_message(reply_, "the command answered with text that is not JSON");
       return;
     }
-    webkit_script_message_reply_return_value(reply_, value.get());
+    auto text = glib::GRef<JSCValue>::adopt(jsc_value_new_string(context_, outcome->c_str()));
+    webkit_script_message_reply_return_value(reply_, text.get());
   }
 
  private:

@@ -5,7 +5,8 @@
 // "<id> <JSON text of [command, arguments]>"; the answer goes back as a
 // "kestrimo-ipc-response" event whose detail is "<id> 1<JSON text>" for a
 // value or "<id> 0<message>" for a refusal. Only strings cross between the
-// two script worlds.
+// two script worlds, and the native side answers with the value's JSON text,
+// so the value arrives exactly as the application wrote it.
 (() => {
   "use strict";
   const handler = window.webkit?.messageHandlers?.kestrimoIpc;
@@ -13,7 +14,7 @@
 
   const send = (message) => handler.postMessage(message);
   // For the shell's own scripts in this world (the drag regions): a promise
-  // of the answer's value.
+  // of the answer's JSON text.
   globalThis.__kestrimoShellInvoke = (command, args) => send(JSON.stringify([command, args]));
 
   const respond = (detail) =>
@@ -27,7 +28,7 @@
     if (space < 1) return;
     const id = detail.slice(0, space);
     send(detail.slice(space + 1)).then(
-      (value) => respond(`${id} 1${JSON.stringify(value)}`),
+      (json) => respond(`${id} 1${json}`),
       (error) => respond(`${id} 0${messageOf(error)}`));
   });
 })();

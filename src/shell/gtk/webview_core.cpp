@@ -46,6 +46,32 @@ std::string json_of(JSCValue* value) {
   return json ? json.get() : "null";
 }
 
+// WebKit reports an exception as "<source>:<line>:<column>: <message>"; the
+// page's own message is what follows the first such location.
+std::string exception_message(const std::string& report) {
+  for (std::size_t colon = report.find(':'); colon != std::string::npos; colon = report.find(':', colon + 1)) {
+    std::size_t at = colon + 1;
+    auto digits = [&] {
+      const std::size_t start = at;
+      while (at < report.size() && report[at] >= '0' && report[at] <= '9') ++at;
+      return at > start;
+    };
+    if (digits() && at < report.size() && report[at] == ':' && (++at, digits()) &&
+        report.compare(at, 2, ": ") == 0) {
+      return report.substr(at + 2);
+    }
+  }
+  return report;
+}
+
+// The outcome of an evaluation as the shell reports it.
+Result<std::string> evaluation_outcome(JSCValue* value, const glib::GErrorSlot& error) {
+  if (value != nullptr) return json_of(value);
+  // A value WebKit cannot hand over (a function, a symbol) is no JSON value.
+  if (error.matches(WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) return std::string("null");
+  return fail(exception_message(error.message()));
+}
+
 }  // namespace
 
 struct WebviewCore::PendingScript {
@@ -239,12 +265,7 @@ void WebviewCore::run_script(const std::string& script, std::function<void(Resul
         glib::GErrorSlot error;
         auto value = glib::GRef<JSCValue>::adopt(
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
-        if (!evaluation) return;
-        if (!value) {
-          (*evaluation)->finish(fail(error.message()));
-        } else {
-          (*evaluation)->finish(json_of(value.get()));
-        }
+        if (evaluation) (*evaluation)->finish(evaluation_outcome(value.get(), error));
       },
       data);
 }
