@@ -63,8 +63,11 @@ WindowCore::WindowCore(Key, GtkApp& app, const WindowOptions& options)
   connections_.push_back(glib::connect_signal(window, "destroy", on_destroy, this));
   connections_.push_back(
       glib::SignalConnection(window, g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this)));
-  connections_.push_back(glib::SignalConnection(
-      window, g_signal_connect_after(window, "configure-event", G_CALLBACK(on_configure), this)));
+  // Before GTK's own handler, which ends the emission; GDK has taken the new
+  // geometry by then.
+  connections_.push_back(glib::connect_signal(window, "configure-event", on_configure, this));
+  connections_.push_back(
+      glib::SignalConnection(window, g_signal_connect_after(window, "map", G_CALLBACK(on_map), this)));
   connections_.push_back(glib::connect_signal(window, "window-state-event", on_window_state, this));
   connections_.push_back(glib::connect_signal(window, "notify::is-active", on_active, this));
   connections_.push_back(glib::connect_signal(window, "notify::scale-factor", on_scale_factor, this));
@@ -138,14 +141,15 @@ void WindowCore::apply_native_settings() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
   if (gdk_window == nullptr) return;
   if (!maximizable_ || !minimizable_ || !closable_) {
-    // GDK_FUNC_ALL with other bits set means "all but these".
-    int functions = GDK_FUNC_ALL;
-    if (!maximizable_) functions |= GDK_FUNC_MAXIMIZE;
-    if (!minimizable_) functions |= GDK_FUNC_MINIMIZE;
-    if (!closable_) functions |= GDK_FUNC_CLOSE;
+    // The functions the window manager may offer, listed one by one: some
+    // window managers read only such a list, not "all but these".
+    int functions = GDK_FUNC_MOVE;
+    if (gtk_window_get_resizable(window_.get())) functions |= GDK_FUNC_RESIZE;
+    if (maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+    if (minimizable_) functions |= GDK_FUNC_MINIMIZE;
+    if (closable_) functions |= GDK_FUNC_CLOSE;
     gdk_window_set_functions(gdk_window, GdkWMFunction(functions));
   }
-  set_theme_variant(window_.get(), theme_ == Theme::Dark);
 }
 
 std::vector<WebviewCore*> WindowCore::webviews() const {
@@ -242,6 +246,13 @@ void WindowCore::on_destroy(GtkWidget*, gpointer self) noexcept {
 
 void WindowCore::on_realize(GtkWidget*, gpointer self) noexcept {
   static_cast<WindowCore*>(self)->apply_native_settings();
+}
+
+void WindowCore::on_map(GtkWidget*, gpointer self) noexcept {
+  // GTK sets the theme variant from its global preference as the window
+  // goes on screen; the window's own theme goes on top of it.
+  auto& core = *static_cast<WindowCore*>(self);
+  set_theme_variant(core.window_.get(), core.theme_ == Theme::Dark);
 }
 
 gboolean WindowCore::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept {

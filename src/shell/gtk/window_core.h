@@ -109,6 +109,7 @@ class WindowCore {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept;
   static void on_destroy(GtkWidget*, gpointer self) noexcept;
   static void on_realize(GtkWidget*, gpointer self) noexcept;
+  static void on_map(GtkWidget*, gpointer self) noexcept;
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept;
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept;
   static void on_active(GObject*, GParamSpec*, gpointer self) noexcept;
