@@ -1,6 +1,7 @@
 #include "shell/gtk/menu_bar.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -37,6 +38,27 @@ std::string menu_label(const std::string& label) {
     escaped += c;
   }
   return escaped;
+}
+
+// GTK matches a key press by the symbol it produces, so "<Shift>equal"
+// never matches the key that gives "plus" when shifted. The shifted symbol
+// of the same physical key, without Shift, is what a press of Shift and that
+// key produces; both are bound. Letters need nothing: GTK folds their case.
+std::optional<std::string> shifted_variant(guint key, GdkModifierType modifiers) {
+  if ((modifiers & GDK_SHIFT_MASK) == 0 || gdk_keyval_to_lower(key) != gdk_keyval_to_upper(key)) return std::nullopt;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (keymap == nullptr || !gdk_keymap_get_entries_for_keyval(keymap, key, &keys, &count) || count == 0) {
+    return std::nullopt;
+  }
+  guint shifted = 0;
+  const bool translated = gdk_keymap_translate_keyboard_state(keymap, keys[0].keycode, GDK_SHIFT_MASK, keys[0].group,
+                                                              &shifted, nullptr, nullptr, nullptr) != FALSE;
+  g_free(keys);
+  if (!translated || shifted == 0 || shifted == key) return std::nullopt;
+  const glib::GCharPtr name(gtk_accelerator_name(shifted, GdkModifierType(modifiers & ~GDK_SHIFT_MASK)));
+  return std::string(name.get());
 }
 
 }  // namespace
@@ -111,7 +133,8 @@ class MenuBar::Builder {
       GdkModifierType modifiers{};
       gtk_accelerator_parse(accelerator->c_str(), &key, &modifiers);
       if (key == 0) return fail("GTK cannot read the accelerator \"" + item.accelerator + "\"");
-      const char* accels[] = {accelerator->c_str(), nullptr};
+      const auto shifted = shifted_variant(key, modifiers);
+      const char* accels[] = {accelerator->c_str(), shifted ? shifted->c_str() : nullptr, nullptr};
       gtk_application_set_accels_for_action(bar_.application_, name.c_str(), accels);
     }
     const std::string bare = name.substr(4);  // without "app."
