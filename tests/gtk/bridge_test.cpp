@@ -135,7 +135,7 @@ TEST_F(BridgeTest, MalformedCallsAreRefusedBeforeTheHandler) {
     EXPECT_EQ(invoke_in_page(webview, R"((new Promise((resolve, reject) => {
         document.addEventListener('kestrimo-ipc-response', (e) => e.detail.startsWith('x1 ')
             ? (e.detail[3] === '1' ? resolve(e.detail.slice(4)) : reject(e.detail.slice(4))) : 0);
-        document.dispatchEvent(new CustomEvent('kestrimo-ipc-request', {detail: 'x1 {not json'}));
+        document.dispatchEvent(new CustomEvent('kestrimo-ipc-request', {detail: 'x1 echo\n{not json'}));
       })))"),
               R"(["err","malformed bridge message"])");
     EXPECT_TRUE(calls.empty());
@@ -156,7 +156,7 @@ const char* const kFrameReport = R"(<!doctype html><script>
     ownIpc: typeof window.__kestrimoIpc,
     parentIpc: attempt(() => typeof parent.__kestrimoIpc),
     dispatch: attempt(() => { parent.document.dispatchEvent(new CustomEvent('kestrimo-ipc-request',
-        { detail: '99 ["echo",{"from":"frame"}]' })); return 'dispatched'; }),
+        { detail: '99 echo\n{"from":"frame"}' })); return 'dispatched'; }),
   }, '*');
 </script>)";
 

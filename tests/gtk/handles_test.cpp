@@ -129,6 +129,14 @@ TEST_F(HandlesTest, HandlesOfClosedWebviewsAndWindowsFailWithTheClosedMessages) 
     on_another_thread([&] { from_thread = error_of(window->state()); });
     EXPECT_EQ(from_thread, shell::kClosedWindow);
     EXPECT_TRUE(wait_until([&] { return shell.exit_requested(); }));
+
+    // The label is free again; the old handles stay closed.
+    auto again = app->create_window(main_window_options(), main_webview_options());
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NE(*again, window);
+    EXPECT_EQ(app->window("main"), *again);
+    EXPECT_TRUE(window->is_closed());
+    EXPECT_TRUE((*again)->show());
   });
   ASSERT_TRUE(status) << status.error();
 }

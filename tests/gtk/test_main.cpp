@@ -5,6 +5,8 @@
 //   --print-paths             the path service's five directories, one a line
 //   --record-url URL          what a URL handler would get: URL appended as a
 //                             line to the file named by KESTRIMO_TEST_RECORD
+//   --measure-bridge          the command bridge's round trip against a bare
+//                             script message (measure_bridge.h)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/path_service.h"
+#include "measure_bridge.h"
 #include "shell_harness.h"
 
 namespace {
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
     if (mode == "--second-instance") return second_instance(argc, argv);
     if (mode == "--print-paths") return print_paths();
     if (mode == "--record-url" && argc == 3) return record_url(argv[2]);
+    if (mode == "--measure-bridge") {
+      make_private_home();
+      return kestrimo::gtk_test::measure_bridge();
+    }
   }
   testing::InitGoogleTest(&argc, argv);
   const auto home = make_private_home();

@@ -32,24 +32,15 @@ struct Request {
   std::string arguments_json;
 };
 
-// The host script sends the JSON text of [command, arguments]. Whatever the
-// page put there arrives here unchecked, so it is checked here.
+// "<command>\n<JSON text of the argument object>", as the host script writes
+// it after checking the page's call.
 Result<Request> read_request(JSCValue* message) {
   if (!jsc_value_is_string(message)) return fail("malformed bridge message");
-  JSCContext* context = jsc_value_get_context(message);
   const glib::GCharPtr text(jsc_value_to_string(message));
-  auto parsed = glib::GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.get()));
-  jsc_context_clear_exception(context);
-  if (!parsed || !jsc_value_is_array(parsed.get())) return fail("malformed bridge message");
-  auto command = glib::GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(parsed.get(), 0));
-  auto arguments = glib::GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(parsed.get(), 1));
-  if (!command || !jsc_value_is_string(command.get())) return fail("the command name must be a string");
-  if (!arguments || !jsc_value_is_object(arguments.get()) || jsc_value_is_array(arguments.get())) {
-    return fail("the arguments of a command must be one object");
-  }
-  const glib::GCharPtr name(jsc_value_to_string(command.get()));
-  const glib::GCharPtr arguments_json(jsc_value_to_json(arguments.get(), 0));
-  return Request{name.get(), arguments_json ? arguments_json.get() : "{}"};
+  const std::string_view request(text.get());
+  const auto line_break = request.find('\n');
+  if (line_break == std::string_view::npos) return fail("malformed bridge message");
+  return Request{std::string(request.substr(0, line_break)), std::string(request.substr(line_break + 1))};
 }
 
 // One reference on a pending reply and on the JavaScript context its values
@@ -74,14 +65,8 @@ class ScriptReply {
       webkit_script_message_reply_return_error_message(reply_, outcome.error().c_str());
       return;
     }
-    // The JSON text itself goes back, checked here: WebKit would copy a
-    // value object by object and lose the order of its keys on the way.
-    auto value = glib::GRef<JSCValue>::adopt(jsc_value_new_from_json(context_, outcome->c_str()));
-    jsc_context_clear_exception(context_);
-    if (!value) {
-      webkit_script_message_reply_return_error_message(reply_, "the command answered with text that is not JSON");
-      return;
-    }
+    // The JSON text itself goes back (the host script checks it): WebKit
+    // would copy a value object by object and lose the order of its keys.
     auto text = glib::GRef<JSCValue>::adopt(jsc_value_new_string(context_, outcome->c_str()));
     webkit_script_message_reply_return_value(reply_, text.get());
   }

@@ -17,17 +17,32 @@
     if (!call) return;
     pending.delete(id);
     const text = detail.slice(space + 2);
-    if (detail[space + 1] === "1") {
-      call.resolve(JSON.parse(text));
-    } else {
+    if (detail[space + 1] !== "1") {
       call.reject(text);
+      return;
     }
+    let value;
+    try {
+      value = JSON.parse(text);
+    } catch {
+      call.reject("the command answered with text that is not JSON");
+      return;
+    }
+    call.resolve(value);
   });
 
   const invoke = (command, args = {}) =>
     new Promise((resolve, reject) => {
+      if (typeof command !== "string" || command.includes("\n")) {
+        reject("the command name must be a string");
+        return;
+      }
+      if (args === null || typeof args !== "object" || Array.isArray(args)) {
+        reject("the arguments of a command must be one object");
+        return;
+      }
       const id = String(++lastId);
-      const detail = `${id} ${JSON.stringify([command, args])}`;
+      const detail = `${id} ${command}\n${JSON.stringify(args)}`;
       pending.set(id, { resolve, reject });
       document.dispatchEvent(new CustomEvent("kestrimo-ipc-request", { detail }));
     });

@@ -109,7 +109,8 @@ Result<WindowRef> GtkApp::create_window(WindowOptions window, WebviewOptions web
   auto core = WindowCore::create(*this, std::move(window), std::move(webview));
   if (!core) return fail(core.error());
   WindowRef handle = (*core)->handle();
-  windows_.emplace(label, std::move(*core));
+  // A window of this label that went from outside has left only its husk.
+  windows_.insert_or_assign(label, std::move(*core));
   return handle;
 }
 
