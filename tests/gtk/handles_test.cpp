@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display_session.h"
 #include "shell_harness.h"
@@ -117,7 +118,12 @@ TEST_F(HandlesTest, HandlesOfClosedWebviewsAndWindowsFailWithTheClosedMessages) 
     // A window destroyed from outside is closed for its handles too (and,
     // for the user, the application's window was closed).
     auto main = window->main_webview();
+    std::vector<std::string> heard;
+    auto subscription = window->subscribe([&](const shell::WindowEvent& event) {
+      if (event.kind == shell::WindowEvent::Kind::WillClose) heard.push_back("will close, open: " + error_of(main->url()));
+    });
     gtk_widget_destroy(GTK_WIDGET(native_window(window)));
+    EXPECT_THAT(heard, testing::ElementsAre("will close, open: ok")) << "told before its webviews went";
     EXPECT_TRUE(window->is_closed());
     EXPECT_TRUE(main->is_closed());
     EXPECT_EQ(app->window("main"), nullptr);

@@ -234,5 +234,26 @@ TEST_F(GtkWebviewTest, ZoomIsThePageZoomOfTheWebview) {
   ASSERT_TRUE(status) << status.error();
 }
 
+TEST_F(GtkWebviewTest, WebInspectorOnlyWhenTheEnvironmentAsksForIt) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto plain = create_main_window(app, shell);
+    ASSERT_NE(plain, nullptr);
+    setenv("KESTRIMO_INSPECTOR", "1", 1);
+    auto window = main_window_options();
+    window.label = "inspectable";
+    auto webview = main_webview_options();
+    webview.label = "inspectable";
+    auto inspectable = create_window(app, shell, window, webview);
+    unsetenv("KESTRIMO_INSPECTOR");
+    ASSERT_NE(inspectable, nullptr);
+    auto extras = [](WebKitWebView* view) {
+      return webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)) != FALSE;
+    };
+    EXPECT_FALSE(extras(native_view(plain, "main")));
+    EXPECT_TRUE(extras(native_view(inspectable, "inspectable")));
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
 }  // namespace
 }  // namespace kestrimo::gtk_test
