@@ -1,12 +1,11 @@
-#include "shell/gtk/main_thread_queue.h"
+#include "glib/main_thread_queue.h"
 
 #include <utility>
 
-namespace kestrimo::shell::gtk {
+namespace kestrimo::glib {
 
-namespace {
-constexpr const char* kLoopEnded = "the event loop has ended";
-}
+MainThreadQueue::MainThreadQueue(std::string closed_message)
+    : closed_message_(std::move(closed_message)) {}
 
 MainThreadQueue::~MainThreadQueue() { close(); }
 
@@ -14,17 +13,19 @@ bool MainThreadQueue::on_main_thread() {
   return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
+bool MainThreadQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
 Status MainThreadQueue::post(std::function<void()> task) {
   if (on_main_thread()) {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return fail(kLoopEnded);
-    }
+    if (closed()) return fail(closed_message_);
     task();
     return ok();
   }
   std::lock_guard lock(mutex_);
-  if (closed_) return fail(kLoopEnded);
+  if (closed_) return fail(closed_message_);
   tasks_.push_back(std::move(task));
   if (drain_source_ == 0) {
     drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &MainThreadQueue::drain, this, nullptr);
@@ -63,7 +64,8 @@ void MainThreadQueue::close() {
     }
     dropped.swap(tasks_);
   }
-  // `dropped` goes here, outside the lock: a task's captures may post.
+  // `dropped` goes here, outside the lock: a task's captures may post, or
+  // wake a thread that waits for the task.
 }
 
-}  // namespace kestrimo::shell::gtk
+}  // namespace kestrimo::glib

@@ -1,11 +1,12 @@
 #pragma once
-// The shell's asynchronous task pool: a few worker threads, started as work
+// An asynchronous task pool: a few worker threads, started as work
 // arrives, that run tasks in submission order.
 //
 // Any thread may submit. `shutdown` (the main thread, at exit) refuses new
 // tasks, drops the ones not yet started and joins the workers, waiting for
-// the tasks in progress. A task must not wait for the main thread: at exit
-// the main thread waits for it, and posting to the main thread fails then.
+// the tasks in progress. A task that waits for the main thread
+// (call_on_main.h) is safe only because the main thread closes its queue,
+// which ends every such wait, before it shuts the pool down.
 
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +18,7 @@
 
 #include "core/result.h"
 
-namespace kestrimo::shell::gtk {
+namespace kestrimo::glib {
 
 class WorkerPool {
  public:
@@ -41,4 +42,4 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
-}  // namespace kestrimo::shell::gtk
+}  // namespace kestrimo::glib

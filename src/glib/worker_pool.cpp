@@ -1,9 +1,9 @@
-#include "shell/gtk/worker_pool.h"
+#include "glib/worker_pool.h"
 
 #include <system_error>
 #include <utility>
 
-namespace kestrimo::shell::gtk {
+namespace kestrimo::glib {
 
 WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(max_threads == 0 ? 1 : max_threads) {}
 
@@ -54,4 +54,4 @@ void WorkerPool::shutdown() {
   for (auto& thread : threads) thread.join();
 }
 
-}  // namespace kestrimo::shell::gtk
+}  // namespace kestrimo::glib

@@ -1,8 +1,8 @@
 #pragma once
-// Owners for the GLib resources the GTK shell holds: GObject references,
+// Owners for the GLib resources the GTK layers hold: GObject references,
 // GError, g_free'd strings, signal handler ids and main-context sources.
-// Each releases exactly what it owns when it goes; none of them may outlive
-// the main thread's use of GTK (they are destroyed on the main thread).
+// Each releases exactly what it owns when it goes. Those that hold toolkit
+// objects are created and destroyed on the main thread.
 
 #include <glib-object.h>
 #include <glib.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-namespace kestrimo::shell::gtk {
+namespace kestrimo::glib {
 
 // One strong reference on a GObject.
 template <class T>
@@ -59,6 +59,7 @@ class GErrorSlot {
   GError** out() { return &error_; }
   explicit operator bool() const { return error_ != nullptr; }
   std::string message() const { return error_ != nullptr ? error_->message : ""; }
+  bool matches(GQuark domain, int code) const { return g_error_matches(error_, domain, code) != FALSE; }
 
  private:
   GError* error_ = nullptr;
@@ -144,9 +145,27 @@ class SourceId {
   }
   // The source ended by itself (its callback returned G_SOURCE_REMOVE).
   void forget() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
 
  private:
   guint id_ = 0;
 };
 
-}  // namespace kestrimo::shell::gtk
+// User data for a C API that frees it through a destroy notify: `box` hands
+// over a heap copy of `value`, `free_box<T>` is the matching GDestroyNotify,
+// and `unbox<T>` takes the ownership back where the C API passes the data
+// exactly once (an async callback).
+template <class T>
+gpointer box(T value) {
+  return std::make_unique<T>(std::move(value)).release();
+}
+template <class T>
+void free_box(gpointer data) {
+  std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+template <class T>
+std::unique_ptr<T> unbox(gpointer data) {
+  return std::unique_ptr<T>(static_cast<T*>(data));
+}
+
+}  // namespace kestrimo::glib
