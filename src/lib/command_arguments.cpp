@@ -60,11 +60,18 @@ Result<CommandArguments> start_dragging(std::string_view command, const Json& ar
   return StartDraggingArguments{.toggle_maximize = *toggle};
 }
 
+// {"label": "main", "value": factor}: the page zoom of the main webview, the
+// only webview whose zoom the page may set.
 Result<CommandArguments> set_zoom(std::string_view command, const Json& arguments) {
-  auto factor = json::number_argument(arguments, command, "factor");
+  auto label = json::string_argument(arguments, command, "label");
+  if (!label) return fail(label.error());
+  if (*label != "main") {
+    return fail(json::argument_error(command, "label", "expected \"main\", found " + json::quote(*label)));
+  }
+  auto factor = json::number_argument(arguments, command, "value");
   if (!factor) return fail(factor.error());
   if (!std::isfinite(*factor) || *factor < kMinZoom || *factor > kMaxZoom) {
-    return fail(json::argument_error(command, "factor",
+    return fail(json::argument_error(command, "value",
                                      "expected a number from 0.5 to 2.0, found " + json::write(*factor)));
   }
   return SetZoomArguments{.factor = *factor};
@@ -82,7 +89,7 @@ constexpr std::array<Decoder, 6> kDecoders = {{
     {"desktop_set_sidebar_appearance", "dark", sidebar_appearance},
     {"desktop_sync_traffic_lights", "x", traffic_lights},
     {shell::builtin::kStartDragging, "toggleMaximize", start_dragging},
-    {shell::builtin::kSetZoom, "factor", set_zoom},
+    {shell::builtin::kSetZoom, "label", set_zoom},
 }};
 
 const Decoder* find_decoder(std::string_view command) {

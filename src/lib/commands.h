@@ -11,7 +11,7 @@
 // | desktop_set_sidebar_appearance   | dark: boolean                        | at once            |
 // | desktop_sync_traffic_lights      | x, y, spacing: numbers               | at once            |
 // | shell_start_dragging             | toggleMaximize: boolean, optional    | at once            |
-// | shell_set_zoom                   | factor: number from 0.5 to 2.0       | at once            |
+// | shell_set_zoom                   | label "main", value: 0.5 to 2.0      | at once            |
 //
 // Arguments arrive as one JSON object, read with the strict reader; numbers
 // decode as doubles (an integer is accepted), extra keys are ignored, and the

@@ -28,6 +28,14 @@ shell::MenuItem item(std::string id, std::string label, std::string accelerator,
   return made;
 }
 
+shell::MenuItem submenu_of(std::string label, std::vector<shell::MenuItem> children) {
+  shell::MenuItem made;
+  made.kind = shell::MenuItem::Kind::Submenu;
+  made.label = std::move(label);
+  made.children = std::move(children);
+  return made;
+}
+
 // The default menu with zoom items at the top of View, as the application
 // builds it.
 shell::Menu zoom_menu() {
@@ -41,10 +49,8 @@ shell::Menu zoom_menu() {
                              item("kestrimo-zoom-in", "放大", "CmdOrCtrl+Shift+Equal"),
                              item("kestrimo-zoom-reset", "实际大小", "CmdOrCtrl+0"), separator});
   }
-  menu.items.push_back(shell::MenuItem{.kind = shell::MenuItem::Kind::Submenu,
-                                       .label = "Test",
-                                       .children = {item("greyed-out", "Greyed out", "", false),
-                                                    item("odd id/ with spaces", "Odd", "")}});
+  menu.items.push_back(submenu_of("Test", {item("greyed-out", "Greyed out", "", false),
+                                                    item("odd id/ with spaces", "Odd", "")}));
   return menu;
 }
 
@@ -215,23 +221,21 @@ const BadMenu kBadMenus[] = {
     {"UnknownKey",
      []() -> Result<shell::Menu> {
        shell::Menu menu;
-       menu.items.push_back({.kind = shell::MenuItem::Kind::Submenu, .label = "M",
-                             .children = {item("a", "A", "CmdOrCtrl+Banana")}});
+       menu.items.push_back(submenu_of("M", {item("a", "A", "CmdOrCtrl+Banana")}));
        return menu;
      },
      "unknown key \"Banana\" in an accelerator"},
     {"TwoItemsOneId",
      []() -> Result<shell::Menu> {
        shell::Menu menu;
-       menu.items.push_back({.kind = shell::MenuItem::Kind::Submenu, .label = "M",
-                             .children = {item("same", "A", ""), item("same", "B", "")}});
+       menu.items.push_back(submenu_of("M", {item("same", "A", ""), item("same", "B", "")}));
        return menu;
      },
      "the menu has two items with the id \"same\""},
     {"ItemThatDoesNothing",
      []() -> Result<shell::Menu> {
        shell::Menu menu;
-       menu.items.push_back({.kind = shell::MenuItem::Kind::Submenu, .label = "M", .children = {item("", "Idle", "")}});
+       menu.items.push_back(submenu_of("M", {item("", "Idle", "")}));
        return menu;
      },
      "the menu item \"Idle\" has neither an id nor a standard role"},

@@ -234,7 +234,7 @@ TEST(Run, BuildsTheMenuSetsUpAndAnswersTheBridge) {
   MemoryBackend backend(std::move(no_resources), [&](MemoryApp& app) {
     // Menu items the application does not know are ignored.
     app.fire_menu_event("no-such-item");
-    zoom = app.call(app.webview("main"), "shell_set_zoom", R"({"factor": 1.25})");
+    zoom = app.call(app.webview("main"), "shell_set_zoom", R"({"label": "main", "value": 1.25})");
   });
   EXPECT_EQ(run(backend), 0);
 

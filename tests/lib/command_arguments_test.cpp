@@ -103,13 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"DoublePressToggles", kDrag, R"({"toggleMaximize": true})", StartDraggingArguments{true}},
         DecodeCase{"ToggleAsString", kDrag, R"({"toggleMaximize": "yes"})",
                    argument_error(kDrag, "toggleMaximize", "invalid type: expected a boolean, found a string")},
-        DecodeCase{"ZoomAtTheLowEnd", kZoom, R"({"factor": 0.5})", SetZoomArguments{0.5}},
-        DecodeCase{"ZoomAtTheHighEnd", kZoom, R"({"factor": 2})", SetZoomArguments{2.0}},
-        DecodeCase{"ZoomTooSmall", kZoom, R"({"factor": 0.49})",
-                   argument_error(kZoom, "factor", "expected a number from 0.5 to 2.0, found 0.49")},
-        DecodeCase{"ZoomTooLarge", kZoom, R"({"factor": 2.01})",
-                   argument_error(kZoom, "factor", "expected a number from 0.5 to 2.0, found 2.01")},
-        DecodeCase{"ZoomMissing", kZoom, "{}", argument_error(kZoom, "factor", "the argument is missing")}),
+        DecodeCase{"ZoomAtTheLowEnd", kZoom, R"({"label": "main", "value": 0.5})", SetZoomArguments{0.5}},
+        DecodeCase{"ZoomAtTheHighEnd", kZoom, R"({"label": "main", "value": 2})", SetZoomArguments{2.0}},
+        DecodeCase{"ZoomTooSmall", kZoom, R"({"label": "main", "value": 0.49})",
+                   argument_error(kZoom, "value", "expected a number from 0.5 to 2.0, found 0.49")},
+        DecodeCase{"ZoomTooLarge", kZoom, R"({"label": "main", "value": 2.01})",
+                   argument_error(kZoom, "value", "expected a number from 0.5 to 2.0, found 2.01")},
+        DecodeCase{"ZoomMissing", kZoom, R"({"label": "main"})", argument_error(kZoom, "value", "the argument is missing")},
+        DecodeCase{"ZoomOfAnotherWebview", kZoom, R"({"label": "browser-x", "value": 1})",
+                   argument_error(kZoom, "label", "expected \"main\", found \"browser-x\"")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decode, EveryEdgeNameAndNoOther) {

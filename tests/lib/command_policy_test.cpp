@@ -36,7 +36,7 @@ const std::vector<CommandCase> kKnownCommands = {
     {"desktop_set_sidebar_appearance", R"({"dark": true})"},
     {"desktop_sync_traffic_lights", R"({"x": 28, "y": 22, "spacing": 23})"},
     {"shell_start_dragging", "{}"},
-    {"shell_set_zoom", R"({"factor": 1.25})"},
+    {"shell_set_zoom", R"({"label": "main", "value": 1.25})"},
 };
 const std::vector<CommandCase> kUnknownCommands = {
     {"desktop_unknown", "{}"},

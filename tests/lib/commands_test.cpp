@@ -64,13 +64,13 @@ TEST_F(Commands, StartDraggingMovesTheCallersWindowAndADoublePressTogglesMaximiz
 }
 
 TEST_F(Commands, SetZoomActsOnTheMainWebview) {
-  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"factor": 1.1})")), "null");
+  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"label": "main", "value": 1.1})")), "null");
   EXPECT_EQ(bridge.main_webview().zoom_requests, std::vector<double>{1.1});
-  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"factor": 3})")),
-            "rejected: invalid argument `factor` for command `shell_set_zoom`: expected a number from 0.5 to 2.0, "
+  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"label": "main", "value": 3})")),
+            "rejected: invalid argument `value` for command `shell_set_zoom`: expected a number from 0.5 to 2.0, "
             "found 3.0");
   bridge.main_webview().errors["set_zoom"] = "the webview has been closed";
-  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"factor": 1})")),
+  EXPECT_EQ(outcome_text(*bridge.call("shell_set_zoom", R"({"label": "main", "value": 1})")),
             "rejected: the webview has been closed");
   EXPECT_EQ(bridge.main_webview().zoom_requests, std::vector<double>{1.1});
 }
