@@ -68,9 +68,8 @@ void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std
   desktop_chrome::refresh(webview);
 }
 
-void on_menu_event(const shell::AppHandle&, const shell::MenuEvent&) {
-  // The application menu has only standard items so far, which the shell
-  // carries out itself; the zoom items' ids are handled here once they exist.
+void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event) {
+  desktop_chrome::on_menu_event(app, event);
 }
 
 void on_invoke(const shell::AppHandle& app, shell::Invocation invocation) {
