@@ -151,7 +151,7 @@ bool PageHarness::load(const std::string& url) {
     ADD_FAILURE() << "never finished loading " << url;
     return false;
   }
-  if (!options_.product_scripts) return true;
+  if (!options_.product_scripts || !is_product_url(url.c_str())) return true;
   if (!wait_for("typeof window.__kestrimoChrome === 'object'")) return false;
   // The chrome script's first sync runs at the first animation frame.
   next_frame();
