@@ -217,7 +217,9 @@ TEST_F(ChromePressTest, RefusedResizeIsLoggedAndTheNextPressStillCounts) {
 }
 
 TEST_F(ChromePressTest, WithoutResizingTheEdgeBandIsPlainPage) {
-  PageHarness page({.product_scripts = true, .zoom_hide_ms = {}, .can_resize = false});
+  PageHarness::Options options;
+  options.can_resize = false;
+  PageHarness page(options);
   ASSERT_TRUE(page.load(server.url("/press.html")));
   expect_presses(page, {
       {"the top-left corner, in the header band", 3, 3, {drag_call()}},

@@ -135,7 +135,9 @@ TEST_F(ChromeSyncTest, TheSameGeometryIsSentOnce) {
 }
 
 TEST_F(ChromeSyncTest, RefreshCarriesTheWindowModeAndLeavingFullScreenResendsTheGeometry) {
-  PageHarness page({.product_scripts = true, .zoom_hide_ms = {}, .refresh_after_load = false});
+  PageHarness::Options options;
+  options.refresh_after_load = false;
+  PageHarness page(options);
   ASSERT_TRUE(page.load(server.url("/plain.html")));
   const std::string flag = "(document.documentElement.dataset.pvkNativeFullscreen ?? 'absent')";
   EXPECT_EQ(page.evaluate(flag), "absent");

@@ -102,7 +102,7 @@ PageHarness::PageHarness(Options options) : options_(options) {
 
   window_.reset(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   gtk_window_set_decorated(window(), FALSE);
-  gtk_window_set_default_size(window(), 1000, 700);
+  gtk_window_set_default_size(window(), options_.width, options_.height);
   gtk_window_move(window(), 100, 100);
   gtk_container_add(GTK_CONTAINER(window()), GTK_WIDGET(view_));
   gtk_widget_show_all(GTK_WIDGET(window()));
@@ -324,6 +324,14 @@ void PageHarness::answer(HeldCall call) {
   }
   const GObjectPtr<JSCValue> null(jsc_value_new_null(call.context.get()));
   webkit_script_message_reply_return_value(call.reply.get(), null.get());
+}
+
+bool PageHarness::resize(int width, int height) {
+  gtk_window_resize(window(), width, height);
+  const double zoom = zoom_level();
+  return wait_for("Math.abs(window.innerWidth * " + std::to_string(zoom) + " - " +
+                  std::to_string(width) + ") < 1 && Math.abs(window.innerHeight * " +
+                  std::to_string(zoom) + " - " + std::to_string(height) + ") < 1");
 }
 
 double PageHarness::zoom_level() const { return webkit_web_view_get_zoom_level(view_); }

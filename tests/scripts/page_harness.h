@@ -90,6 +90,9 @@ class PageHarness {
     std::optional<int> zoom_hide_ms;
     // The window mode `refresh` reports after each load.
     bool refresh_after_load = true;
+    // The window's size in points; the webview fills it.
+    int width = 1000;
+    int height = 700;
     bool can_resize = true;
     bool fullscreen = false;
   };
@@ -172,6 +175,9 @@ class PageHarness {
   // What the X server shows in a rectangle of the window, in window pixels
   // (row-major, `width` × `height`).
   std::vector<Rgb> window_pixels(int x, int y, int width, int height) const;
+
+  // Resizes the window and waits until the page's viewport has followed.
+  bool resize(int width, int height);
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* window() const { return window_.get(); }
