@@ -23,7 +23,13 @@ FixtureServer::~FixtureServer() {
   g_object_unref(server_);
 }
 
-void FixtureServer::page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
+void FixtureServer::page(const std::string& path, std::string html) {
+  file(path, std::move(html), "text/html; charset=utf-8");
+}
+
+void FixtureServer::file(const std::string& path, std::string body, std::string content_type) {
+  resources_[path] = {std::move(body), std::move(content_type)};
+}
 
 std::string FixtureServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -35,15 +41,15 @@ std::string FixtureServer::localhost_url(const std::string& path) const {
 
 void FixtureServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                            gpointer self) {
-  const auto& pages = static_cast<FixtureServer*>(self)->pages_;
-  const auto it = pages.find(path);
-  if (it == pages.end()) {
+  const auto& resources = static_cast<FixtureServer*>(self)->resources_;
+  const auto it = resources.find(path);
+  if (it == resources.end()) {
     soup_server_message_set_status(message, 404, nullptr);
     return;
   }
   soup_server_message_set_status(message, 200, nullptr);
-  soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
-                                   it->second.data(), it->second.size());
+  soup_server_message_set_response(message, it->second.content_type.c_str(), SOUP_MEMORY_COPY,
+                                   it->second.body.data(), it->second.body.size());
 }
 
 }  // namespace kestrimo::script_test

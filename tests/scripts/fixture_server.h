@@ -19,6 +19,8 @@ class FixtureServer {
 
   // Serves `html` as text/html at `path` from now on.
   void page(const std::string& path, std::string html);
+  // Serves `body` as `content_type` at `path` from now on.
+  void file(const std::string& path, std::string body, std::string content_type);
 
   // "http://127.0.0.1:<port>"
   std::string origin() const;
@@ -30,7 +32,11 @@ class FixtureServer {
  private:
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                      gpointer self);
-  std::map<std::string, std::string> pages_;
+  struct Resource {
+    std::string body;
+    std::string content_type;
+  };
+  std::map<std::string, Resource> resources_;
   SoupServer* server_ = nullptr;
   unsigned port_ = 0;
 };

@@ -52,6 +52,7 @@
         tag: data.tag, href: location.href, cursor: style.getPropertyValue("cursor"),
         priority: style.getPropertyPriority("cursor"), context: lastContext,
         innerWidth: window.innerWidth, innerHeight: window.innerHeight,
+        darkTheme: document.body !== null && document.body.hasAttribute("data-qv-dark-theme"),
       } }, "*");
     }
   });
