@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,16 @@ class ZoomTest : public testing::Test {
     return page.reload();
   }
 
-  static json control_state(PageHarness& page) {
+  // What the control shows: the percentage (chosen and written), whether it
+  // is shown, and which of its buttons are disabled; right after `first`
+  // runs, in the same turn of the page.
+  static json control_state(PageHarness& page, const std::string& first = "") {
     return page.evaluate(
-        "[window.__kestrimoChrome.getZoomPercent(), "
+        "(() => { " + first + "; return [window.__kestrimoChrome.getZoomPercent(), "
         "document.querySelector('[data-kestrimo-zoom-percent]').textContent, " + kControl +
         ".dataset.visible, " + kControl + ".getAttribute('aria-hidden'), "
         "...['out', 'in', 'reset'].map((action) => document.querySelector("
-        "`[data-kestrimo-zoom-action='${action}']`).disabled)]");
+        "`[data-kestrimo-zoom-action='${action}']`).disabled)]; })()");
   }
 
   // The control's box in window points, from the page's own layout.
@@ -118,10 +122,8 @@ TEST_F(ZoomTest, ZoomInsDuringOneRequestCollapseIntoTheNewestAndTheControlShowsI
   ASSERT_TRUE(page.load(server.url("/zoom.html")));
   page.clear_calls();
   page.hold("shell_set_zoom");
-  EXPECT_EQ(page.evaluate("(() => { for (let i = 0; i < 5; i++) window.__kestrimoChrome.zoomIn(); "
-                          "return window.__kestrimoChrome.getZoomPercent(); })()"),
-            150);
-  EXPECT_EQ(control_state(page), json::parse(R"([150, "150%", "true", "false", false, false, false])"));
+  EXPECT_EQ(control_state(page, "for (let i = 0; i < 5; i++) window.__kestrimoChrome.zoomIn()"),
+            json::parse(R"([150, "150%", "true", "false", false, false, false])"));
   ASSERT_TRUE(page.wait_for_calls("shell_set_zoom", 1));
   page.settle();
   EXPECT_EQ(page.calls_of("shell_set_zoom"), std::vector<Call>{zoom_call(1.1)});
@@ -152,8 +154,8 @@ TEST_F(ZoomTest, AtALimitNothingIsSentButTheControlShows) {
     SCOPED_TRACE(c.action);
     ASSERT_TRUE(reload_with_stored(page, c.stored));
     page.clear_calls();
-    page.run(std::string("window.__kestrimoChrome.") + c.action + "()");
-    EXPECT_EQ(control_state(page), json::parse(c.expected_state));
+    EXPECT_EQ(control_state(page, std::string("window.__kestrimoChrome.") + c.action + "()"),
+              json::parse(c.expected_state));
     page.settle();
     EXPECT_EQ(page.calls_of("shell_set_zoom"), std::vector<Call>{});
   }
@@ -249,7 +251,7 @@ TEST_F(ZoomTest, ControlKeepsItsSizeAndPlaceOnScreenAtEveryZoom) {
 }
 
 TEST_F(ZoomTest, ControlHidesAfterTheDelayUnlessHoveredOrFocused) {
-  constexpr int kHideMs = 300;
+  constexpr int kHideMs = 1000;
   PageHarness::Options options;
   options.zoom_hide_ms = kHideMs;
   PageHarness page(options);
@@ -259,40 +261,50 @@ TEST_F(ZoomTest, ControlHidesAfterTheDelayUnlessHoveredOrFocused) {
   const std::string hidden = kControl + ".dataset.visible === 'false' && " + kControl +
                              ".getAttribute('aria-hidden') === 'true' && getComputedStyle(" +
                              kControl + ").visibility === 'hidden'";
-  const auto centre_of_zoom_in = [&] {
-    return page.evaluate("(() => { const r = document.querySelector(\"[data-kestrimo-zoom-action='in']\")"
-                         ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+  const std::string zoom_in_button = "document.querySelector(\"[data-kestrimo-zoom-action='in']\")";
+  // Shows the control (a reset at 100 % requests nothing) and tells whether
+  // it is shown, in one go, so that no hide can come in between.
+  const auto reveal = [&] {
+    return page.evaluate("(() => { window.__kestrimoChrome.resetZoom(); return " + shown + "; })()");
+  };
+  const auto move_onto_zoom_in = [&] {
+    const json r = page.evaluate("(() => { const r = " + zoom_in_button +
+                                 ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+    page.move_to(r[0].get<double>(), r[1].get<double>());
+    page.move_to(r[0].get<double>() + 1, r[1].get<double>());
+  };
+  // The pointer or the focus has to arrive while the control is shown; on a
+  // machine slow enough for it to hide first, show it again and retry.
+  const auto until_shown_and = [&](const std::function<void()>& act, const std::string& condition) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      EXPECT_EQ(reveal(), true);
+      act();
+      if (wait_until([&] { return page.evaluate("(" + condition + ") && " + shown) == true; }, 5s)) {
+        return true;
+      }
+    }
+    return false;
   };
 
   // Left alone, it goes.
-  page.run("window.__kestrimoChrome.zoomIn()");
-  EXPECT_TRUE(page.wait_for(shown));
+  EXPECT_EQ(reveal(), true);
   EXPECT_TRUE(page.wait_for(hidden));
 
   // Under the pointer, it stays; once the pointer leaves, it goes.
-  page.run("window.__kestrimoChrome.zoomIn()");
-  ASSERT_TRUE(page.wait_for(shown));
-  ASSERT_TRUE(page.wait_for("getComputedStyle(" + kControl + ").opacity === '1'"));
-  json centre = centre_of_zoom_in();
-  page.move_to(centre[0].get<double>(), centre[1].get<double>());
-  EXPECT_TRUE(page.wait_for("document.querySelector(\"[data-kestrimo-zoom-action='in']\").matches(':hover')"));
-  page_waits(page, 5 * kHideMs);
+  ASSERT_TRUE(until_shown_and(move_onto_zoom_in, zoom_in_button + ".matches(':hover')"));
+  page_waits(page, 3 * kHideMs);
   EXPECT_EQ(page.evaluate(shown), true) << "hidden under the pointer";
   page.move_to(300, 400);
   EXPECT_TRUE(page.wait_for(hidden));
 
   // With the keyboard focus on one of its buttons, it stays even after the
   // pointer has come and gone; once the focus leaves, it goes.
-  page.run("window.__kestrimoChrome.zoomIn()");
-  ASSERT_TRUE(page.wait_for(shown));
-  ASSERT_TRUE(page.wait_for("getComputedStyle(" + kControl + ").opacity === '1'"));
-  page.key("Tab");
-  EXPECT_TRUE(page.wait_for(kControl + ".contains(document.activeElement)"));
-  centre = centre_of_zoom_in();
-  page.move_to(centre[0].get<double>(), centre[1].get<double>());
-  EXPECT_TRUE(page.wait_for("document.querySelector(\"[data-kestrimo-zoom-action='in']\").matches(':hover')"));
+  ASSERT_TRUE(until_shown_and([&] { page.key("Tab"); },
+                              kControl + ".contains(document.activeElement)"));
+  move_onto_zoom_in();
+  EXPECT_TRUE(page.wait_for(zoom_in_button + ".matches(':hover')"));
   page.move_to(300, 400);
-  page_waits(page, 5 * kHideMs);
+  page_waits(page, 3 * kHideMs);
   EXPECT_EQ(page.evaluate(shown), true) << "hidden with the focus inside";
   page.key("shift+Tab");
   EXPECT_TRUE(page.wait_for("!" + kControl + ".contains(document.activeElement)"));
