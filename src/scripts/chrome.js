@@ -414,8 +414,10 @@ body[data-qv-dark-theme] [data-kestrimo-zoom-control] { border-color: rgba(255, 
     zoomHideTimer = null;
   };
 
+  // Under the pointer or with the focus inside, the control stays; leaving
+  // it queues the hide again.
   const hideZoomUi = () => {
-    if (zoomUi.control.contains(document.activeElement)) return;
+    if (zoomUi.control.contains(document.activeElement) || zoomUi.control.matches(":hover")) return;
     zoomUi.control.setAttribute("data-visible", "false");
     zoomUi.control.setAttribute("aria-hidden", "true");
   };

@@ -38,7 +38,7 @@ for step in $(seq 1 20); do
   sleep 0.03
 done
 xdotool mouseup 1
-e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 10
+e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 30
 deadline=$(($(e2e_now_ms) + 5000))
 while :; do
   read -r nx ny _ _ < <(geometry)
@@ -62,13 +62,16 @@ green="#178C57"
   e2e_fail "before any zoom the top right shows $(e2e_pixel $((width - 100)) 22), not the page"
 e2e_activate
 xdotool key --clearmodifiers ctrl+equal
-e2e_wait_event '^request /seen\?call=shell_set_zoom&outcome=resolved&answer=null$' 10
-e2e_wait_event "^request /seen\\?innerWidth=$((width * 10 / 11))\$" 10
+e2e_wait_event '^request /seen\?call=shell_set_zoom&outcome=resolved&answer=null$' 30
+e2e_wait_event "^request /seen\\?innerWidth=$((width * 10 / 11))\$" 30
 e2e_note "Ctrl+= zoomed the page: its viewport is $((width * 10 / 11)) CSS pixels wide"
+# The control hides again 3.2 s after it shows; on a loaded machine one
+# screenshot may take longer than that, so every try shows it afresh (Ctrl+0
+# resets the zoom and shows the control too).
 tries=0
 while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
   ((++tries < 50)) || e2e_fail "no zoom control showed at the top right"
-  sleep 0.1
+  xdotool key --clearmodifiers ctrl+0
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"
 

@@ -294,6 +294,11 @@ TEST_F(ZoomTest, ControlHidesAfterTheDelayUnlessHoveredOrFocused) {
   ASSERT_TRUE(until_shown_and(move_onto_zoom_in, zoom_in_button + ".matches(':hover')"));
   page_waits(page, 3 * kHideMs);
   EXPECT_EQ(page.evaluate(shown), true) << "hidden under the pointer";
+  // Revealed again (a zoom from the menu) while the pointer rests on it, it
+  // still stays.
+  EXPECT_EQ(reveal(), true);
+  page_waits(page, 3 * kHideMs);
+  EXPECT_EQ(page.evaluate(shown), true) << "hidden under the pointer after a new reveal";
   page.move_to(300, 400);
   EXPECT_TRUE(page.wait_for(hidden));
 
