@@ -81,7 +81,16 @@ e2e_teardown() {
   if [[ -n ${E2E_KEEP:-} || $status -ne 0 ]]; then
     echo "(test files kept in $E2E_ROOT)" >&2
   else
-    rm -rf "$E2E_ROOT"
+    # WebKit's processes may still be writing their caches there for a moment
+    # after the program has gone; try again until they have finished.
+    local tries=0
+    until rm -rf "$E2E_ROOT" 2>/dev/null; do
+      if ((++tries >= 300)); then
+        echo "(could not remove $E2E_ROOT)" >&2
+        break
+      fi
+      sleep 0.1
+    done
   fi
 }
 
