@@ -55,7 +55,11 @@ WindowNotifier::WindowNotifier(shell::App& app, shell::Window& window,
 
 void WindowNotifier::on_window_event(const shell::WindowEvent& event) {
   const auto notifications = notifications_for(event, state_);
-  state_ = event.state;
+  // Full screen is judged by state changes and focus by focus changes
+  // alone: other events may already carry the state a transition is about
+  // to report (a resize into full screen often comes first).
+  if (event.kind == shell::WindowEvent::Kind::StateChanged) state_.fullscreen = event.state.fullscreen;
+  if (event.kind == shell::WindowEvent::Kind::FocusChanged) state_.focused = event.state.focused;
   if (event.kind == shell::WindowEvent::Kind::Resized) resized_since_release_ = true;
   for (Notification notification : notifications) center_.post(notification);
 }

@@ -4,10 +4,9 @@
 #include <utility>
 
 namespace kestrimo::desktop_chrome {
-
 namespace {
 
-constexpr std::array<std::pair<Edge, std::string_view>, 8> kNames{{
+constexpr std::array<std::pair<Edge, std::string_view>, 8> kNames = {{
     {Edge::North, "North"},
     {Edge::South, "South"},
     {Edge::East, "East"},
@@ -20,14 +19,19 @@ constexpr std::array<std::pair<Edge, std::string_view>, 8> kNames{{
 
 }  // namespace
 
-std::optional<Edge> edge_from_name(std::string_view name) {
+std::optional<Edge> parse_edge(std::string_view name) {
   for (const auto& [edge, edge_text] : kNames) {
     if (edge_text == name) return edge;
   }
   return std::nullopt;
 }
 
-std::string_view edge_name(Edge edge) { return kNames[static_cast<std::size_t>(edge)].second; }
+std::string_view edge_name(Edge edge) {
+  for (const auto& [known, edge_text] : kNames) {
+    if (known == edge) return edge_text;
+  }
+  return {};
+}
 
 bool moves_left_side(Edge edge) {
   return edge == Edge::West || edge == Edge::NorthWest || edge == Edge::SouthWest;

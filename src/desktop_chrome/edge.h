@@ -1,6 +1,7 @@
 #pragma once
-// The eight edges and corners a window is resized by, as the page names
-// them, and which sides of the window each one moves.
+// The eight window edges and corners a native resize can start from, named
+// as the chrome page script sends them, and which sides of the window each
+// one moves. Pure.
 
 #include <optional>
 #include <string_view>
@@ -10,8 +11,8 @@ namespace kestrimo::desktop_chrome {
 enum class Edge { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
 
 // Exactly one of "North", "South", "East", "West", "NorthEast", "NorthWest",
-// "SouthEast", "SouthWest" (case matters); nullopt for anything else.
-std::optional<Edge> edge_from_name(std::string_view name);
+// "SouthEast", "SouthWest" (case-sensitive); nullopt otherwise.
+std::optional<Edge> parse_edge(std::string_view name);
 std::string_view edge_name(Edge edge);
 
 bool moves_left_side(Edge edge);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "desktop_chrome/authorize.h"
+#include "desktop_chrome/gate.h"
 #include "desktop_chrome/frame_after_drag.h"
 #include "desktop_chrome/screen_flip.h"
 
@@ -21,6 +21,20 @@ constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 struct ResizeMonitor {
   shell::Subscription subscription;
 };
+
+shell::WindowEdge window_edge(Edge edge) {
+  switch (edge) {
+    case Edge::North: return shell::WindowEdge::North;
+    case Edge::South: return shell::WindowEdge::South;
+    case Edge::East: return shell::WindowEdge::East;
+    case Edge::West: return shell::WindowEdge::West;
+    case Edge::NorthEast: return shell::WindowEdge::NorthEast;
+    case Edge::NorthWest: return shell::WindowEdge::NorthWest;
+    case Edge::SouthEast: return shell::WindowEdge::SouthEast;
+    case Edge::SouthWest: return shell::WindowEdge::SouthWest;
+  }
+  return shell::WindowEdge::North;
+}
 
 bool window_visible(shell::Window& window) {
   auto state = window.state();
@@ -73,6 +87,12 @@ Status desktop_begin_resize(const shell::AppHandle& app, const shell::WebviewRef
 }
 
 void begin_resize(const shell::AppHandle& app, const shell::WindowRef& window, Edge edge) {
+  if (!app->places_windows()) {
+    // Only the compositor can resize here; it follows the pointer itself
+    // from the press in progress. A press already released fails there.
+    (void)window->begin_resize_drag(window_edge(edge));
+    return;
+  }
   auto pointer = app->pointer_state();
   if (!pointer || !pointer->left_pressed) return;
   auto frame = window->frame();

@@ -40,6 +40,8 @@ Status desktop_begin_resize(const shell::AppHandle& app, const shell::WebviewRef
 
 // Starts a session for `window` unless the left button has been released
 // already (the press ended before this task ran). Replaces any session.
+// Where the application cannot place its windows (Wayland), hands the edge
+// to the window system's own resize instead, and no session starts.
 void begin_resize(const shell::AppHandle& app, const shell::WindowRef& window, Edge edge);
 
 // Installs the pointer monitor that drives sessions, once for the

@@ -1,6 +1,6 @@
 #include "desktop_chrome/sidebar_appearance.h"
 
-#include "desktop_chrome/authorize.h"
+#include "desktop_chrome/gate.h"
 #include "desktop_chrome/window_chrome.h"
 
 namespace kestrimo::desktop_chrome {

@@ -2,31 +2,47 @@
 // The spine of KESTRIMO: builds the application on a window shell from the
 // fixed configuration, wires its handlers, and runs the event loop.
 
+#include <memory>
+
+#include "chrome/chrome.h"
 #include "shell/shell.h"
 
 namespace kestrimo::lib {
 
 // The sign-in completion link that brings KESTRIMO forward, compared with the
 // serialized form of each opened URL.
-inline constexpr std::string_view kAuthorizationCompletionUrl =
-    "kestrimo://auth/feishu/complete";
+inline constexpr std::string_view kAuthorizationCompletionUrl = "kestrimo://auth/feishu/complete";
 
-// Runs KESTRIMO on `backend` until the application ends; returns the process
-// exit status. A failure to build the application is reported on standard
-// error as "error while building KESTRIMO desktop client: …".
-int run(shell::Backend& backend);
+// Runs KESTRIMO on `backend`, with the window chrome that `chrome` gives the
+// backend's windows, until the application ends; returns the process exit
+// status. A failure to build the application is reported on standard error
+// as "error while building KESTRIMO desktop client: …".
+int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome = nullptr);
 
-// The handlers `run` gives the shell; exposed for tests.
-shell::Handlers handlers();
+// The handlers `run` gives the shell; exposed for tests. Menu: the
+// application menu. Menu events: the menu's own items. Invoke: the command
+// policy, then the command table. Setup (which first registers `chrome` as
+// the application's window chrome, when given), page load and run events
+// below.
+shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome = nullptr);
 
 // Setup handler: runs once when the event loop is ready. Creates the hidden
 // main window on the startup page with its document-start scripts, puts the
-// sidebar material behind it and starts the managed runtime.
+// sidebar material behind it, gives it its own window buttons at their
+// start-up place (with the edge-resize monitor) and starts the managed
+// runtime.
 Status setup(const shell::AppHandle& app);
 
 // Page-load handler: after a finished load of a product page in the main
 // webview, evaluates the product-page scripts and reports the window mode.
 void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std::string& url);
+
+// Menu-event handler: ids the application menu does not know are ignored.
+void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event);
+
+// Invoke handler: every bridge call passes the command policy first; what
+// passes goes to the command table; every call is answered exactly once.
+void on_invoke(const shell::AppHandle& app, shell::Invocation invocation);
 
 // Run-event handler: the completion link reveals and focuses the window; the
 // exit request and the exit stop the runtime.

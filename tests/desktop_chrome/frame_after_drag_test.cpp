@@ -86,10 +86,10 @@ TEST(ScreenFlip, RoundTripsAndKeepsDistances) {
 TEST(EdgeNames, OnlyTheEightExactNames) {
   for (Edge edge : {Edge::North, Edge::South, Edge::East, Edge::West, Edge::NorthEast,
                     Edge::NorthWest, Edge::SouthEast, Edge::SouthWest}) {
-    EXPECT_EQ(edge_from_name(edge_name(edge)), edge);
+    EXPECT_EQ(parse_edge(edge_name(edge)), edge);
   }
   for (const char* name : {"north", "Top", "", "NorthEast ", "North-East", "NORTH"}) {
-    EXPECT_EQ(edge_from_name(name), std::nullopt) << name;
+    EXPECT_EQ(parse_edge(name), std::nullopt) << name;
   }
 }
 

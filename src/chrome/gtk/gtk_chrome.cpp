@@ -3,16 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "chrome/gtk/sidebar_appearance.h"
 
 namespace kestrimo::chrome::gtk {
 
 GtkWindowChrome::GtkWindowChrome(shell::App& app, shell::WindowRef window,
                                  const shell::NativeWindowHandle& handle, WindowButtons buttons)
     : window_(std::move(window)),
-      toplevel_(GRef<GtkWindow>::retain(GTK_WINDOW(handle.toplevel))),
-      top_layer_(GRef<GtkWidget>::retain(GTK_WIDGET(handle.top_layer))),
-      base_slot_(GRef<GtkWidget>::retain(GTK_WIDGET(handle.base_slot))),
+      toplevel_(glib::GRef<GtkWindow>::retain(GTK_WINDOW(handle.toplevel))),
+      top_layer_(glib::GRef<GtkWidget>::retain(GTK_WIDGET(handle.top_layer))),
       title_bar_(GTK_FIXED(handle.top_layer), buttons, [this](ButtonKind kind) { on_click(kind); }),
       notifier_(app, *window_, center_) {}
 
@@ -37,11 +35,12 @@ bool GtkWindowChrome::is_resizable() const {
 }
 
 void GtkWindowChrome::set_appearance(chrome::Appearance appearance) {
-  // Material and buttons are both redrawn in the next frame, so they change
-  // together; nothing in either animates.
-  set_sidebar_appearance(base_slot_.get(), appearance);
+  // The window's theme carries the sidebar material (and GTK's own
+  // widgets) with it; the buttons follow in the same turn of the loop, so
+  // the next frame shows both changed. Nothing in either animates.
+  (void)window_->set_theme(appearance == chrome::Appearance::Dark ? shell::Theme::Dark
+                                                                  : shell::Theme::Light);
   title_bar_.set_appearance(appearance);
-  (void)window_->set_theme(appearance == chrome::Appearance::Dark ? shell::Theme::Dark : shell::Theme::Light);
 }
 
 Subscription GtkWindowChrome::observe(Notification notification, std::function<void()> observer) {
@@ -81,7 +80,7 @@ Result<std::shared_ptr<Window>> GtkChromeProvider::window_for(const shell::AppHa
   auto chrome = std::make_shared<GtkWindowChrome>(*app, window, handle, buttons);
   // The chrome goes with the window; whoever still holds it weakly sees it
   // gone from then on.
-  auto destroyed = connect_signal(
+  auto destroyed = glib::connect_signal(
       toplevel, "destroy",
       +[](GtkWidget* widget, GtkChromeProvider* self) noexcept {
         self->entries_.erase(GTK_WINDOW(widget));

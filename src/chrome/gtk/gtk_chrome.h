@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "chrome/chrome.h"
-#include "chrome/gtk/glib_support.h"
+#include "glib/glib_raii.h"
 #include "chrome/gtk/title_bar.h"
 #include "chrome/notification_center.h"
 
@@ -40,9 +40,8 @@ class GtkWindowChrome final : public Window {
   void on_click(ButtonKind kind);
 
   shell::WindowRef window_;
-  GRef<GtkWindow> toplevel_;
-  GRef<GtkWidget> top_layer_;
-  GRef<GtkWidget> base_slot_;
+  glib::GRef<GtkWindow> toplevel_;
+  glib::GRef<GtkWidget> top_layer_;
   TitleBar title_bar_;
   NotificationCenter center_;
   WindowNotifier notifier_;
@@ -59,7 +58,7 @@ class GtkChromeProvider final : public Provider {
  private:
   struct Entry {
     std::shared_ptr<GtkWindowChrome> chrome;
-    SignalConnection destroyed;
+    glib::SignalConnection destroyed;
   };
   std::map<GtkWindow*, Entry> entries_;
 };

@@ -21,7 +21,7 @@ void ButtonGroup::redraw() const {
 // ---------------------------------------------------------------------------
 
 GtkView::GtkView(GtkWidget* widget, Rect local_frame)
-    : widget_(GRef<GtkWidget>::retain(widget)), local_frame_(local_frame) {}
+    : widget_(glib::GRef<GtkWidget>::retain(widget)), local_frame_(local_frame) {}
 
 Rect GtkView::frame() const {
   const Point origin = superview_origin();
@@ -54,7 +54,7 @@ Subscription GtkView::observe_frame_changes(std::function<void()> observer) {
 // ---------------------------------------------------------------------------
 
 StripView::StripView(GtkFixed* layer, Rect frame)
-    : GtkView(gtk_fixed_new(), frame), layer_(GRef<GtkFixed>::retain(layer)) {
+    : GtkView(gtk_fixed_new(), frame), layer_(glib::GRef<GtkFixed>::retain(layer)) {
   gtk_widget_set_name(widget(), "kestrimo-title-bar");
   gtk_fixed_put(layer, widget(), static_cast<int>(std::floor(frame.x)),
                 static_cast<int>(std::floor(frame.y)));
@@ -83,6 +83,23 @@ void StripView::add_button(const std::shared_ptr<ButtonView>& button) {
   gtk_widget_show(button->widget());
 }
 
+bool StripView::is_topmost() const {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(layer_.get()));
+  GList* last = g_list_last(children);
+  const bool topmost = last != nullptr && last->data == widget();
+  g_list_free(children);
+  return topmost;
+}
+
+void StripView::put_on_top() {
+  if (gtk_widget_get_parent(widget()) != GTK_WIDGET(layer_.get()) || is_topmost()) return;
+  // A GtkFixed draws its children in the order they came; the strip's own
+  // reference keeps it alive while it is out.
+  const Point origin = placed_origin();
+  gtk_container_remove(GTK_CONTAINER(layer_.get()), widget());
+  gtk_fixed_put(layer_.get(), widget(), static_cast<int>(origin.x), static_cast<int>(origin.y));
+}
+
 void StripView::detach() {
   if (gtk_widget_get_parent(widget()) == GTK_WIDGET(layer_.get())) {
     gtk_container_remove(GTK_CONTAINER(layer_.get()), widget());
@@ -106,11 +123,11 @@ ButtonView::ButtonView(ButtonKind kind, std::shared_ptr<StripView> strip,
   gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
                                   GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   signals_ = {
-      connect_signal(area, "draw", on_draw, this),
-      connect_signal(area, "enter-notify-event", on_enter, this),
-      connect_signal(area, "leave-notify-event", on_leave, this),
-      connect_signal(area, "button-press-event", on_press, this),
-      connect_signal(area, "button-release-event", on_release, this),
+      glib::connect_signal(area, "draw", on_draw, this),
+      glib::connect_signal(area, "enter-notify-event", on_enter, this),
+      glib::connect_signal(area, "leave-notify-event", on_leave, this),
+      glib::connect_signal(area, "button-press-event", on_press, this),
+      glib::connect_signal(area, "button-release-event", on_release, this),
   };
   group->widgets.push_back(area);
 }
@@ -215,12 +232,13 @@ TitleBar::TitleBar(GtkFixed* layer, WindowButtons wanted, std::function<void(But
     buttons_[i] = std::make_shared<ButtonView>(static_cast<ButtonKind>(i), strip_, group_, frame);
     strip_->add_button(buttons_[i]);
   }
-  layer_allocated_ = connect_signal(layer, "size-allocate", on_layer_allocated, this);
+  layer_allocated_ = glib::connect_signal(layer, "size-allocate", on_layer_allocated, this);
 }
 
 TitleBar::~TitleBar() {
   layer_allocated_.disconnect();
   strip_width_update_.remove();
+  restack_.remove();
   group_->on_click = nullptr;
   strip_->detach();
 }
@@ -235,13 +253,27 @@ void TitleBar::set_appearance(chrome::Appearance appearance) {
 }
 
 void TitleBar::on_layer_allocated(GtkWidget*, GdkRectangle* allocation, TitleBar* self) noexcept {
+  // Widgets put into the layer later (child webviews) are drawn above the
+  // strip; every change of the layer's children comes with an allocation,
+  // and the strip goes back on top once the allocation is over.
+  if (!self->strip_->is_topmost() && !self->restack_) {
+    self->restack_ = glib::SourceId(g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+          auto* bar = static_cast<TitleBar*>(data);
+          bar->restack_.forget();
+          bar->strip_->put_on_top();
+          return G_SOURCE_REMOVE;
+        },
+        self, nullptr));
+  }
   // The strip spans the window, as a title bar does. Its frame changes
   // after this allocation is over, since whoever watches it may move
   // widgets, which GTK does not allow in the middle of allocating them.
   const double width = allocation->width;
   if (width == self->strip_->frame().width || width == self->pending_width_) return;
   self->pending_width_ = width;
-  self->strip_width_update_ = SourceId(g_idle_add_full(
+  self->strip_width_update_ = glib::SourceId(g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer data) -> gboolean {
         auto* bar = static_cast<TitleBar*>(data);

@@ -21,7 +21,7 @@
 #include "chrome/callback_list.h"
 #include "chrome/chrome.h"
 #include "chrome/gtk/button_paint.h"
-#include "chrome/gtk/glib_support.h"
+#include "glib/glib_raii.h"
 
 namespace kestrimo::chrome::gtk {
 
@@ -57,7 +57,7 @@ class GtkView : public View {
   virtual Point superview_origin() const = 0;
   void change_local_frame(Rect local);
 
-  GRef<GtkWidget> widget_;
+  glib::GRef<GtkWidget> widget_;
   Rect local_frame_;
 
  private:
@@ -90,7 +90,7 @@ class ButtonView final : public GtkView {
   bool inside_ = false;
   bool armed_ = false;  // pressed here with the primary button, not yet released
   bool pressed_ = false;  // armed with the pointer inside: drawn pressed
-  std::array<SignalConnection, 5> signals_;
+  std::array<glib::SignalConnection, 5> signals_;
 };
 
 class StripView final : public GtkView {
@@ -103,12 +103,16 @@ class StripView final : public GtkView {
   Point placed_origin() const;
   GtkFixed* fixed() const { return GTK_FIXED(widget()); }
   void add_button(const std::shared_ptr<ButtonView>& button);
+  // Whether the strip is drawn above everything else in its layer, and
+  // making it so.
+  bool is_topmost() const;
+  void put_on_top();
   // Takes the strip's widget out of its layer.
   void detach();
 
  private:
   Point superview_origin() const override { return {}; }
-  GRef<GtkFixed> layer_;
+  glib::GRef<GtkFixed> layer_;
   std::vector<std::weak_ptr<ButtonView>> buttons_;
 };
 
@@ -135,8 +139,9 @@ class TitleBar {
   std::shared_ptr<ButtonGroup> group_;
   std::shared_ptr<StripView> strip_;
   std::array<std::shared_ptr<ButtonView>, 3> buttons_;
-  SignalConnection layer_allocated_;
-  SourceId strip_width_update_;
+  glib::SignalConnection layer_allocated_;
+  glib::SourceId strip_width_update_;
+  glib::SourceId restack_;
   double pending_width_ = 0;
 };
 

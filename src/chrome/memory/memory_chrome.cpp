@@ -79,6 +79,14 @@ std::shared_ptr<View> MemoryWindow::button(ButtonKind kind) const {
   return nullptr;
 }
 
+bool MemoryWindow::is_fullscreen() const {
+  return shell_window ? shell_window->is_fullscreen().value_or(false) : fullscreen;
+}
+
+bool MemoryWindow::is_resizable() const {
+  return shell_window ? shell_window->is_resizable().value_or(false) : resizable;
+}
+
 void MemoryWindow::set_appearance(Appearance appearance) {
   appearance_ = appearance;
   appearances_set.push_back(appearance);
@@ -96,6 +104,7 @@ Result<std::shared_ptr<Window>> MemoryProvider::window_for(const shell::AppHandl
   if (window->is_closed()) return fail(std::string(shell::kClosedWindow));
   if (auto found = find(*window)) return std::shared_ptr<Window>(found);
   auto chrome = std::make_shared<MemoryWindow>(1440, 900, buttons);
+  chrome->shell_window = window;
   auto notifier = std::make_unique<WindowNotifier>(*app, *window, chrome->notifications());
   entries_.push_back({window, chrome, std::move(notifier)});
   return std::shared_ptr<Window>(chrome);

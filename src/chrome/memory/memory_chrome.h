@@ -57,8 +57,8 @@ class MemoryWindow final : public Window {
   std::shared_ptr<View> button(ButtonKind kind) const override;
   double frame_height() const override { return height; }
   double backing_scale_factor() const override { return scale_factor; }
-  bool is_fullscreen() const override { return fullscreen; }
-  bool is_resizable() const override { return resizable; }
+  bool is_fullscreen() const override;
+  bool is_resizable() const override;
   Appearance appearance() const override { return appearance_; }
   void set_appearance(Appearance appearance) override;
   Subscription observe(Notification notification, std::function<void()> observer) override;
@@ -73,8 +73,11 @@ class MemoryWindow final : public Window {
   std::shared_ptr<MemoryView> maximize;  // null when absent
   double height;
   double scale_factor = 1;
+  // Full-screen and resizable state: the shell window's, when the chrome
+  // belongs to one, otherwise these.
   bool fullscreen = false;
   bool resizable = true;
+  shell::WindowRef shell_window;
   // Every appearance set, in order.
   std::vector<Appearance> appearances_set;
 
@@ -84,7 +87,8 @@ class MemoryWindow final : public Window {
 };
 
 // Gives each window of the (memory) shell a MemoryWindow of 1440 × 900
-// points whose notifications follow the shell's window events.
+// points whose notifications follow the shell's window events and whose
+// full-screen and resizable state are the shell window's.
 class MemoryProvider final : public Provider {
  public:
   Result<std::shared_ptr<Window>> window_for(const shell::AppHandle& app,

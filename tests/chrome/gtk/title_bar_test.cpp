@@ -197,6 +197,27 @@ TEST_F(TitleBarTest, ClickIsPressAndReleaseOnTheSameButton) {
   }
 }
 
+TEST_F(TitleBarTest, ButtonsStayAboveWidgetsAddedToTheLayerLater) {
+  place({28, 22, 23});
+  const Pixel close = fill_of(ButtonKind::Close, chrome::Appearance::Light);
+  ASSERT_TRUE(wait_until([&] { return pixel(28, 17) == close; }));
+  // As an in-app browser view would be: a widget of its own over the corner.
+  GtkWidget* cover = gtk_drawing_area_new();
+  gtk_widget_set_size_request(cover, 200, 100);
+  g_signal_connect(cover, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo, gpointer) -> gboolean {
+                     cairo_set_source_rgb(cairo, 0, 0, 1);
+                     cairo_paint(cairo);
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_fixed_put(GTK_FIXED(layer_), cover, 0, 0);
+  gtk_widget_show(cover);
+  const Pixel blue = chrome_test::pixel_of(0, 0, 1);
+  ASSERT_TRUE(wait_until([&] { return pixel(150, 60) == blue; })) << "the cover never showed";
+  EXPECT_TRUE(wait_until([&] { return pixel(28, 17) == close && pixel(74, 17) != blue; }))
+      << "the close button shows " << chrome_test::describe(pixel(28, 17));
+}
+
 TEST_F(TitleBarTest, AppearanceSwitchesMaterialAndButtonsInTheSameFrame) {
   place({28, 22, 23});
   const Pixel light = fill_of(ButtonKind::Close, chrome::Appearance::Light);

@@ -5,6 +5,8 @@
 //   neverReady     never publish it
 //   ignoreSigterm  keep running on SIGTERM (the shell must kill the group)
 //   child          start a child process in the runtime's process group
+//   page           "chrome": serve chrome_page.html (window buttons' anchors,
+//                  a transparent rail, a theme switch) instead of the plain page
 // It serves a page with a solid background (rgb(23, 140, 87)) whose script
 // calls back to /seen, and records what happens, one event a line, in
 // e2e-events.log in the data root: "started <pid>", "child <pid>",
@@ -51,7 +53,7 @@ const server = http.createServer((request, response) => {
   record(`request ${request.url}`);
   if (request.url === "/") {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(PAGE);
+    response.end(scenario.page === "chrome" ? readFileSync(path.join(here, "chrome_page.html")) : PAGE);
   } else {
     response.writeHead(204);
     response.end();
