@@ -149,22 +149,33 @@ case ${1:?which case} in
 
   appearance)
     buttons_at_anchor
-    rail_light=$(e2e_pixel 150 400)
+    # The sidebar material shows through the rail: light until the switch,
+    # in its active or inactive shade.
+    wait_rail() {
+      local pattern=$1 deadline rail
+      deadline=$(($(e2e_now_ms) + 20000))
+      until rail=$(e2e_pixel 150 400) && [[ $rail =~ $pattern ]]; do
+        (($(e2e_now_ms) < deadline)) || e2e_fail "the rail shows $rail, not /$pattern/"
+        sleep 0.1
+      done
+    }
+    readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    wait_rail "$LIGHT_MATERIAL"
     click_at 320 140
     e2e_wait_event 'request /seen\?what=theme\+dark' 20
     deadline=$(($(e2e_now_ms) + 20000))
     while :; do
       # One picture of both: the material in the rail and the close button.
       rail=$(e2e_pixel 150 400) close=$(e2e_pixel 80 25)
-      [[ $rail != "$rail_light" && $close == "$CLOSE_DARK" ]] && break
-      (($(e2e_now_ms) < deadline)) || e2e_fail "dark theme: rail $rail (was $rail_light), close button $close"
+      [[ $rail =~ $DARK_MATERIAL && $close == "$CLOSE_DARK" ]] && break
+      (($(e2e_now_ms) < deadline)) || e2e_fail "dark theme: rail $rail, close button $close"
       sleep 0.1
     done
     e2e_note "dark: rail $rail, close button $close"
-    [[ $rail =~ ^#2[0-9A-F]2[0-9A-F]2[0-9A-F]$ ]] || e2e_fail "the dark material is $rail"
     click_at 320 140
     e2e_wait_pixel 80 25 "$CLOSE_LIGHT" 20
-    e2e_wait_pixel 150 400 "$rail_light" 20
+    wait_rail "$LIGHT_MATERIAL"
+    e2e_note "light again"
     ;;
 
   *) e2e_fail "unknown case $1" ;;

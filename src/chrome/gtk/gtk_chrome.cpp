@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-
 namespace kestrimo::chrome::gtk {
 
 GtkWindowChrome::GtkWindowChrome(shell::App& app, shell::WindowRef window,
