@@ -58,9 +58,15 @@ struct Bench {
 };
 Bench* bench = nullptr;
 
+struct Drag {
+  double seconds = 0;  // from the first pointer step to the last
+  int sizes = 0;       // window sizes seen meanwhile
+  double lag_ms = 0;   // from the last step until the window had the final size
+};
+
 // One drag of the right edge; `start` begins the resize once the button is
-// down. Returns the seconds from the first step to the last.
-double drag(benchmark::State& state, const std::function<void()>& start) {
+// down.
+Drag drag(benchmark::State& state, const std::function<void()>& start) {
   auto frame = *bench->window->frame();
   const int y = static_cast<int>(frame.y + frame.height / 2);
   int x = static_cast<int>(frame.x + frame.width - 3);
@@ -87,29 +93,37 @@ double drag(benchmark::State& state, const std::function<void()>& start) {
   kestrimo::bench::release_primary();
   spin_until(Clock::now() + 100ms);
   if (!reached) state.SkipWithError("the window did not reach the pointer");
-  state.counters["lag_ms"] = std::chrono::duration<double, std::milli>(settled - last).count();
-  state.counters["sizes"] = benchmark::Counter(bench->sizes_seen, benchmark::Counter::kIsRate);
+  const Drag result{std::chrono::duration<double>(last - first).count(), bench->sizes_seen,
+                    std::chrono::duration<double, std::milli>(settled - last).count()};
 
   // Back to the start for the next round.
   (void)bench->window->set_frame({frame.x, frame.y, kStartWidth, frame.height});
   spin_until([&] { return bench->last_width == kStartWidth; }, 5000ms);
-  return std::chrono::duration<double>(last - first).count();
+  return result;
+}
+
+// Drags once per iteration; `sizes` per second of dragging, `lag_ms` per drag.
+void run_drags(benchmark::State& state, const std::function<void()>& start) {
+  int sizes = 0;
+  double lag_ms = 0;
+  for (auto _ : state) {
+    const Drag one = drag(state, start);
+    state.SetIterationTime(one.seconds);
+    sizes += one.sizes;
+    lag_ms += one.lag_ms;
+  }
+  state.counters["sizes"] = benchmark::Counter(sizes, benchmark::Counter::kIsRate);
+  state.counters["lag_ms"] = benchmark::Counter(lag_ms, benchmark::Counter::kAvgIterations);
 }
 
 void NativeEdgeResize(benchmark::State& state) {
-  for (auto _ : state) {
-    state.SetIterationTime(drag(state, [] {
-      kestrimo::desktop_chrome::begin_resize(bench->app, bench->window, kestrimo::desktop_chrome::Edge::East);
-    }));
-  }
+  run_drags(state, [] {
+    kestrimo::desktop_chrome::begin_resize(bench->app, bench->window, kestrimo::desktop_chrome::Edge::East);
+  });
 }
 
 void WindowManagerEdgeResize(benchmark::State& state) {
-  for (auto _ : state) {
-    state.SetIterationTime(drag(state, [] {
-      (void)bench->window->begin_resize_drag(kestrimo::shell::WindowEdge::East);
-    }));
-  }
+  run_drags(state, [] { (void)bench->window->begin_resize_drag(kestrimo::shell::WindowEdge::East); });
 }
 
 kestrimo::Status run_benchmarks(const AppHandle& app) {
