@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "desktop_chrome/gate.h"
 #include "desktop_chrome/frame_after_drag.h"
+#include "desktop_chrome/gate.h"
 #include "desktop_chrome/screen_flip.h"
 
 namespace kestrimo::desktop_chrome {

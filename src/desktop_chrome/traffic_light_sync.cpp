@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "desktop_chrome/gate.h"
 #include "desktop_chrome/edge_resize.h"
+#include "desktop_chrome/gate.h"
 #include "desktop_chrome/traffic_light_geometry.h"
 #include "desktop_chrome/window_chrome.h"
 #include "traffic_lights/controller.h"
