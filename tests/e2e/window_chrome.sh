@@ -14,7 +14,7 @@ e2e_setup
 
 readonly CLOSE_LIGHT="#FF5F57" MINIMIZE_LIGHT="#FEBC2E" MAXIMIZE_LIGHT="#28C840" CLOSE_DARK="#E0483E"
 
-program=$(e2e_prefix '{"page": "chrome"}')
+program=$(e2e_prefix '{"page": "window-chrome"}')
 e2e_launch "$program"
 e2e_wait_window 30
 e2e_wait_event 'request /seen\?what=desktop_sync_traffic_lights\+ok' 30
