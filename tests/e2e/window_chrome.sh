@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The built program's window chrome on a scenario page that gives the window
-# buttons an anchor at (80, 30), leaves a transparent rail for the sidebar
-# material and has a theme switch. Usage: window_chrome.sh <case>
+# The built program's window chrome, driven by its chrome page script, on a
+# scenario page that gives the window buttons an anchor at (80, 30), leaves a
+# transparent rail for the sidebar material and has a theme switch; the page
+# reports every bridge call and its outcome. Usage: window_chrome.sh <case>
 #   buttons          the buttons sit where the page's anchor is, and stay
 #                    there when the window is resized
 #   edge-resize      dragging the left edge shrinks the window from the left,
@@ -17,7 +18,8 @@ readonly CLOSE_LIGHT="#FF5F57" MINIMIZE_LIGHT="#FEBC2E" MAXIMIZE_LIGHT="#28C840"
 program=$(e2e_prefix '{"page": "window-chrome"}')
 e2e_launch "$program"
 e2e_wait_window 30
-e2e_wait_event 'request /seen\?what=desktop_sync_traffic_lights\+ok' 30
+answered() { echo "request /seen\\?call=$1&outcome=resolved"; }
+e2e_wait_event "$(answered desktop_sync_traffic_lights)" 30
 
 geometry() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -54,11 +56,11 @@ click_at() {
 edge_drag() {
   local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
   read -r x0 y0 _ _ < <(geometry)
-  before=$(e2e_events | grep -c 'desktop_begin_resize+ok' || true)
+  before=$(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true)
   xdotool mousemove $((x0 + x)) $((y0 + y))
   xdotool mousedown 1
   local deadline=$(($(e2e_now_ms) + 20000))
-  until (($(e2e_events | grep -c 'desktop_begin_resize+ok' || true) > before)); do
+  until (($(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
     (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
     sleep 0.05
   done
@@ -162,7 +164,7 @@ case ${1:?which case} in
     readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
     wait_rail "$LIGHT_MATERIAL"
     click_at 320 140
-    e2e_wait_event 'request /seen\?what=theme\+dark' 20
+    e2e_wait_event 'request /seen\?theme=dark' 20
     deadline=$(($(e2e_now_ms) + 20000))
     while :; do
       # One picture of both: the material in the rail and the close button.
