@@ -6,6 +6,8 @@
 //   ignoreSigterm  keep running on SIGTERM (the shell must kill the group)
 //   child          start a child process in the runtime's process group
 //   page           "chrome": serve the page-script scenario page instead
+//   page           "window-chrome": serve chrome_page.html (window buttons' anchors,
+//                  a transparent rail, a theme switch) instead of the plain page
 // It serves a page with a solid background (rgb(23, 140, 87)) whose script
 // calls back to /seen, and records what happens, one event a line, in
 // e2e-events.log in the data root: "started <pid>", "child <pid>",
@@ -85,7 +87,8 @@ const server = http.createServer((request, response) => {
   record(`request ${request.url}`);
   if (request.url === "/") {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(scenario.page === "chrome" ? CHROME_PAGE : PAGE);
+    response.end(scenario.page === "chrome" ? CHROME_PAGE
+      : scenario.page === "window-chrome" ? readFileSync(path.join(here, "chrome_page.html")) : PAGE);
   } else {
     response.writeHead(204);
     response.end();
