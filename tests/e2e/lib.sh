@@ -107,7 +107,7 @@ e2e_prefix() {
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
   cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
   cp "$E2E_SOURCE/runtime/supervisor.mjs" "$resources/supervisor.mjs"
-  cp "$E2E_SOURCE/runtime/chrome_page.html" "$resources/chrome_page.html"
+  cp "$E2E_SOURCE"/runtime/*.html "$resources/"
   ln -s "$(command -v node)" "$resources/runtime/node"
   printf '%s\n' "$scenario" >"$resources/scenario.json"
   [[ -z $without ]] || rm -rf "${resources:?}/$without"

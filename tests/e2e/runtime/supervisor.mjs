@@ -8,6 +8,8 @@
 //   page           "chrome": serve the page-script scenario page instead
 //   page           "window-chrome": serve chrome_page.html (window buttons' anchors,
 //                  a transparent rail, a theme switch) instead of the plain page
+//   page           "zoom": serve zoom_page.html (reports the page zoom, the zoom
+//                  requests to the shell, marker keys and the focus)
 // It serves a page with a solid background (rgb(23, 140, 87)) whose script
 // calls back to /seen, and records what happens, one event a line, in
 // e2e-events.log in the data root: "started <pid>", "child <pid>",
@@ -87,8 +89,9 @@ const server = http.createServer((request, response) => {
   record(`request ${request.url}`);
   if (request.url === "/") {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    const pageFiles = { "window-chrome": "chrome_page.html", zoom: "zoom_page.html" };
     response.end(scenario.page === "chrome" ? CHROME_PAGE
-      : scenario.page === "window-chrome" ? readFileSync(path.join(here, "chrome_page.html")) : PAGE);
+      : scenario.page in pageFiles ? readFileSync(path.join(here, pageFiles[scenario.page])) : PAGE);
   } else {
     response.writeHead(204);
     response.end();
