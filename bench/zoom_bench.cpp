@@ -246,7 +246,7 @@ kestrimo::Status measure(int rounds) {
   return kestrimo::ok();
 }
 
-kestrimo::Status setup(const AppHandle& app, const kestrimo::shell::Handlers& product) {
+kestrimo::Status setup(const AppHandle& app) {
   static BoardServer server(KESTRIMO_TASKBOARD_DIR);
   kestrimo::desktop_chrome::register_chrome_provider(*app, std::make_shared<kestrimo::chrome::gtk::GtkChromeProvider>());
   const auto& definition = kestrimo::config::app_config().windows[0];
@@ -256,7 +256,6 @@ kestrimo::Status setup(const AppHandle& app, const kestrimo::shell::Handlers& pr
   webview.hooks.title_changed = [](kestrimo::shell::Webview&, const std::string& title) {
     if (run != nullptr && title.starts_with("painted ")) ++run->painted;
   };
-  webview.hooks.page_load = product.page_load;
   auto window = app->create_window(kestrimo::lib::window_options(definition), webview);
   if (!window) return kestrimo::fail(window.error());
   (void)(*window)->add_sidebar_material();
@@ -310,7 +309,7 @@ int main(int argc, char** argv) {
     if (run != nullptr && invocation.command == "shell_set_zoom" && !run->set_zoom_at) run->set_zoom_at = Clock::now();
     product.invoke(std::move(invocation));
   };
-  handlers.setup = [&product](const AppHandle& app) { return setup(app, product); };
+  handlers.setup = setup;
   auto status = backend.run(kestrimo::lib::app_options(kestrimo::config::app_config()), handlers);
   if (!status) {
     std::fprintf(stderr, "zoom_bench: %s\n", status.error().c_str());

@@ -55,6 +55,11 @@
     const hook = window.__kestrimoTestZoomHideMs;
     return typeof hook === "number" && Number.isFinite(hook) && hook > 0 ? hook : 3200;
   })();
+  // Page zoom belongs to the runtime's interface, served from 127.0.0.1. The
+  // embedded startup page gets this script too but keeps its size: it has no
+  // zoom control, the zoom keys pass it by, and the zoom entry points (which
+  // the application menu calls) do nothing there.
+  const zoomOffered = location.protocol === "http:" && location.hostname === "127.0.0.1";
 
   // ---- State ---------------------------------------------------------------
 
@@ -403,6 +408,7 @@ body[data-qv-dark-theme] [data-kestrimo-zoom-control] { border-color: rgba(255, 
   // viewport together, and an animated correction would make the control
   // visibly recoil before it settles.
   const syncZoomUiGeometry = (pageScale = zoom()) => {
+    if (zoomUi === null) return;
     const compensation = 1 / Math.max(0.01, pageScale);
     zoomUi.anchor.style.setProperty("--kestrimo-zoom-compensation", String(compensation));
     zoomUi.anchor.style.setProperty(
@@ -463,6 +469,7 @@ body[data-qv-dark-theme] [data-kestrimo-zoom-control] { border-color: rgba(255, 
   // The control shows the chosen value at once, even before the shell has
   // applied it; a request at a limit changes nothing but still shows it.
   const setZoomPercent = (value, reveal = true) => {
+    if (!zoomOffered) return;
     const next = normalizeZoomPercent(value);
     const changed = next !== zoomPercent;
     zoomPercent = next;
@@ -489,10 +496,12 @@ body[data-qv-dark-theme] [data-kestrimo-zoom-control] { border-color: rgba(255, 
 
   // ---- Start-up ------------------------------------------------------------
 
-  zoomUi = createZoomUi();
-  zoomPercent = readZoomPercent();
-  updateZoomUi();
-  syncZoomUiGeometry();
+  if (zoomOffered) {
+    zoomUi = createZoomUi();
+    zoomPercent = readZoomPercent();
+    updateZoomUi();
+    syncZoomUiGeometry();
+  }
 
   syncNativeSidebarAppearance();
 
@@ -511,7 +520,7 @@ body[data-qv-dark-theme] [data-kestrimo-zoom-control] { border-color: rgba(255, 
   window.addEventListener("message", onMessage);
   document.addEventListener("pointermove", onPointerMove, true);
   document.addEventListener("pointerleave", clearCursor);
-  document.addEventListener("keydown", zoomShortcut, true);
+  if (zoomOffered) document.addEventListener("keydown", zoomShortcut, true);
   document.addEventListener("mousedown", onMouseDown, true);
   window.addEventListener("resize", () => {
     syncZoomUiGeometry(zoom());

@@ -120,6 +120,20 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
     wait_zoom 110 field
     e2e_note "View → 放大: 110 % (requests $requests)"
 
+    # A desktop that shows applications' menus itself finds the same menu
+    # from the window: its properties name the program on the session bus
+    # and the menu bar's object there.
+    property() { xprop -id "$E2E_WINDOW" "$1" | sed -n 's/^.* = "\(.*\)"$/\1/p'; }
+    bus=$(property _GTK_UNIQUE_BUS_NAME)
+    menubar=$(property _GTK_MENUBAR_OBJECT_PATH)
+    [[ -n $bus && -n $menubar ]] || e2e_fail "the window names no menu bar on the session bus"
+    menus=$(gdbus call --session --dest "$bus" --object-path "$menubar" --method org.gtk.Menus.Start \
+      "[$(seq -s ', ' 0 63)]") || e2e_fail "the menu bar $menubar of $bus does not answer"
+    for label in KESTRIMO File Edit View Window Help 缩小 放大 实际大小; do
+      grep -Fq "'$label'" <<<"$menus" || e2e_fail "the exported menu has no \"$label\": $menus"
+    done
+    e2e_note "the menu bar is on the session bus at $bus $menubar"
+
     kill -TERM "$E2E_APP"
     e2e_expect_exit 0 15
     ;;

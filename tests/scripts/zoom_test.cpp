@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "embedded/page_scripts.h"
 #include "fixture_server.h"
 #include "page_harness.h"
 
@@ -314,6 +315,50 @@ TEST_F(ZoomTest, ControlHidesAfterTheDelayUnlessHoveredOrFocused) {
   page.key("shift+Tab");
   EXPECT_TRUE(page.wait_for("!" + kControl + ".contains(document.activeElement)"));
   EXPECT_TRUE(page.wait_for(hidden));
+}
+
+TEST_F(ZoomTest, WithoutTheTestHookTheControlHides3200MsAfterItShows) {
+  PageHarness page;
+  ASSERT_TRUE(page.load(server.url("/zoom.html")));
+  // Page timers set in the same turn as the reveal fire in the order of
+  // their due times, so one 50 ms before the hide sees the control and one
+  // 50 ms after does not, however busy the machine.
+  page.run("window.__seen = {}; window.__kestrimoChrome.resetZoom();"
+           "setTimeout(() => { window.__seen.before = " + kControl + ".dataset.visible; }, 3150);"
+           "setTimeout(() => { window.__seen.after = " + kControl + ".dataset.visible; }, 3250);");
+  ASSERT_TRUE(page.wait_for("window.__seen.after !== undefined"));
+  EXPECT_EQ(page.evaluate("window.__seen"), json::parse(R"({"before": "true", "after": "false"})"));
+}
+
+// The program's embedded startup page gets the chrome script too; the page
+// here stands in for it: a product page that is not the runtime's, served
+// from elsewhere than 127.0.0.1.
+TEST_F(ZoomTest, APageNotServedFrom127001KeepsItsSize) {
+  PageHarness page;
+  const std::string url = server.localhost_url("/zoom.html");
+  ASSERT_TRUE(page.load(url));
+  page.run("sessionStorage.setItem('kestrimo.desktop.zoom.v1', '150')");
+  ASSERT_TRUE(page.load(url));
+  for (std::string_view script : {page_scripts::marker_statement_js, page_scripts::chrome_js, page_scripts::bridge_js}) {
+    page.run(std::string(script));
+  }
+  ASSERT_TRUE(page.wait_for("typeof window.__kestrimoChrome === 'object'"));
+  page.run("window.__kestrimoChrome.zoomIn(); window.__kestrimoChrome.zoomOut(); window.__kestrimoChrome.resetZoom();");
+  for (const char* keys : {"ctrl+shift+equal", "ctrl+equal", "ctrl+minus", "ctrl+0"}) {
+    SCOPED_TRACE(keys);
+    page.run("window.__pageKeys = [];");
+    page.key(keys);
+    EXPECT_EQ(page.evaluate("window.__pageKeys.filter((key) => !['Control', 'Shift'].includes(key)).length"), 1)
+        << "the zoom keys should reach the page";
+  }
+  page.settle();
+  EXPECT_EQ(page.calls_of("shell_set_zoom"), std::vector<Call>{});
+  EXPECT_EQ(page.evaluate("window.__kestrimoChrome.getZoomPercent()"), 100);
+  EXPECT_EQ(page.evaluate("document.querySelector('[data-kestrimo-zoom-anchor], [data-kestrimo-zoom-style]')"),
+            nullptr);
+  EXPECT_EQ(page.zoom_level(), 1.0);
+  // The rest of the chrome is there: the sidebar appearance went out.
+  EXPECT_FALSE(page.calls_of("desktop_set_sidebar_appearance").empty());
 }
 
 TEST_F(ZoomTest, KeyboardShortcutsNeedControlAndNeverAlt) {
