@@ -20,15 +20,15 @@ geometry() {
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
-# The windows the program has on screen: its main window, and a menu while
-# one is open.
-visible_windows() { xdotool search --onlyvisible --pid "$E2E_APP" '' 2>/dev/null | wc -l; }
+# How many windows of the program are on screen (its main window, GTK's own
+# helper windows, and a menu while one is open).
+visible_windows() { { xdotool search --onlyvisible --pid "$E2E_APP" '' 2>/dev/null || true; } | wc -l; }
 
 wait_windows() {
-  local count=$1 what=$2 deadline
+  local comparison=$1 what=$2 deadline
   deadline=$(($(e2e_now_ms) + 20000))
-  until (($(visible_windows) == count)); do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the program shows $(visible_windows) windows, not $count"
+  until (($(visible_windows) $comparison)); do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the program shows $(visible_windows) windows, not $comparison"
     sleep 0.05
   done
 }
@@ -36,11 +36,13 @@ wait_windows() {
 # F10, then through the popup by keys: KESTRIMO, File, Edit, View; into View,
 # past 缩小 to 放大.
 menu_zoom_in() {
+  local before
+  before=$(visible_windows)
   xdotool key --clearmodifiers F10
-  wait_windows 2 "F10"
-  e2e_note "F10 opened the menu"
+  wait_windows "> before" "F10"
+  e2e_note "F10 opened the menu ($(visible_windows) windows on screen, $before before)"
   xdotool key --clearmodifiers Down Down Down Down Right Down Return
-  wait_windows 1 "after choosing 放大"
+  wait_windows "== before" "after choosing 放大"
 }
 
 case ${1:?which case} in
@@ -55,7 +57,7 @@ case ${1:?which case} in
     latest() {
       e2e_events | sed -n 's/^request \/seen?seq=\([0-9]*\)&/\1 /p' | sort -n | tail -n 1 | cut -d' ' -f2-
     }
-    field() { grep -o "\(^\|&\)$1=[^&]*" <<<"$2" | cut -d= -f2 | sed 's/%2C/,/g'; }
+    field() { { grep -o "\(^\|&\)$1=[^&]*" <<<"$2" || true; } | cut -d= -f2 | sed 's/%2C/,/g'; }
 
     requests="" markers=0
     # Waits until the page reports the zoom `percent` chosen and applied (its
@@ -153,7 +155,7 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
       import -window "$E2E_WINDOW" png:- 2>/dev/null |
         convert png:- -fill white -draw 'rectangle 0,0 140,60' -fuzz 10% -format '%@' info:
     }
-    box_size() { sed 's/+.*//' <<<"$1"; }
+    box_size() { echo "${1%%+*}"; }
     before=$(text_box)
     e2e_note "the startup page's text: $before"
 
