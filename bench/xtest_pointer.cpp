@@ -3,6 +3,8 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include <iterator>
+
 namespace kestrimo::bench {
 
 namespace {
@@ -19,6 +21,17 @@ void send_button(bool pressed) {
 void move_pointer(int x, int y) {
   XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
   XFlush(x_display());
+}
+
+void tap_keys(std::initializer_list<const char*> keysyms) {
+  Display* display = x_display();
+  for (const char* name : keysyms) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), True, CurrentTime);
+  }
+  for (auto name = std::rbegin(keysyms); name != std::rend(keysyms); ++name) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(*name)), False, CurrentTime);
+  }
+  XFlush(display);
 }
 
 void press_primary() { send_button(true); }

@@ -22,9 +22,6 @@
 // round, with a pause between samples for the page to settle.
 //
 //   zoom_bench [rounds]   (default 60; each round gives two samples a side)
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -54,6 +51,7 @@
 #include "lib/reveal_main_window.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/shell.h"
+#include "xtest_pointer.h"
 
 namespace {
 
@@ -172,15 +170,6 @@ WebKitWebView* find_web_view(GtkWidget* widget) {
 
 // ---- the two sides --------------------------------------------------------
 
-void send_keys(std::initializer_list<KeySym> keys) {
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  for (KeySym key : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
-  }
-  XFlush(display);
-}
-
 // Starts a change with `start`, returns the time until the page has drawn it.
 std::optional<Sample> time_change(const std::function<void()>& start) {
   const int before = run->painted;
@@ -222,8 +211,8 @@ kestrimo::Status measure(int rounds) {
     return true;
   };
   const auto shortcut_pair = [&] {
-    return keep(shortcut, time_change([] { send_keys({XK_Control_L, XK_Shift_L, XK_equal}); })) &&
-           keep(shortcut, time_change([] { send_keys({XK_Control_L, XK_0}); }));
+    return keep(shortcut, time_change([] { kestrimo::bench::tap_keys({"Control_L", "Shift_L", "equal"}); })) &&
+           keep(shortcut, time_change([] { kestrimo::bench::tap_keys({"Control_L", "0"}); }));
   };
   const auto direct_pair = [&] {
     return keep(direct, time_change([] { webkit_web_view_set_zoom_level(run->view, 1.1); })) &&

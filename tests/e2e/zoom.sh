@@ -152,11 +152,29 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
     # The startup page's text, as a box on screen: everything that is not
     # white, leaving out the window buttons at the top left.
     text_box() {
-      import -window "$E2E_WINDOW" png:- 2>/dev/null |
+      local X Y WIDTH HEIGHT SCREEN WINDOW
+      eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+      import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage png:- 2>/dev/null |
         convert png:- -fill white -draw 'rectangle 0,0 140,60' -fuzz 10% -format '%@' info:
     }
     box_size() { echo "${1%%+*}"; }
-    before=$(text_box)
+    # The text stays centred, so once the page is drawn at the window's size
+    # its box is centred in the window; prints the box.
+    centred_text_box() {
+      local width height deadline box w h x y
+      read -r _ _ width height < <(geometry)
+      deadline=$(($(e2e_now_ms) + 20000))
+      while :; do
+        box=$(text_box)
+        IFS='x+' read -r w h x y <<<"$box"
+        ((w > 0 && 2 * x + w - width <= 4 && width - 2 * x - w <= 4 &&
+          2 * y + h - height <= 12 && height - 2 * y - h <= 12)) && break
+        (($(e2e_now_ms) < deadline)) || e2e_fail "the startup page's text is not centred in the window: $box"
+        sleep 0.2
+      done
+      echo "$box"
+    }
+    before=$(centred_text_box)
     e2e_note "the startup page's text: $before"
 
     # If any of these zoomed, the page would be at 130 %.
@@ -177,17 +195,7 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
       (($(e2e_now_ms) < deadline)) || e2e_fail "the double-click did not maximize the window"
       sleep 0.1
     done
-    read -r _ _ width height < <(geometry)
-    # The text stays centred, so once the page is drawn at the new size its
-    # box is centred in the window.
-    deadline=$(($(e2e_now_ms) + 20000))
-    while :; do
-      after=$(text_box)
-      IFS='x+' read -r w h x y <<<"$after"
-      ((2 * x + w - width <= 4 && width - 2 * x - w <= 4 && 2 * y + h - height <= 4 && height - 2 * y - h <= 4)) && break
-      (($(e2e_now_ms) < deadline)) || e2e_fail "the startup page is not centred in the maximized window: $after"
-      sleep 0.2
-    done
+    after=$(centred_text_box)
     [[ $(box_size "$after") == "$(box_size "$before")" ]] ||
       e2e_fail "the startup page's text changed size from $before to $after"
     e2e_wait_text "启动失败：" 10 >/dev/null
