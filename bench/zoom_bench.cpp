@@ -251,7 +251,9 @@ kestrimo::Status setup(const AppHandle& app) {
   (void)kestrimo::desktop_chrome::window_chrome(app, *window, kestrimo::lib::window_buttons(definition));
   kestrimo::desktop_chrome::install_initial_traffic_lights(app, *window);
 
-  Run state{app, *window};
+  Run state;
+  state.app = app;
+  state.window = *window;
   run = &state;
   state.view = find_web_view(static_cast<GtkWidget*>((*window)->native_handle().toplevel));
   if (state.view == nullptr) return kestrimo::fail("no web view in the main window");
