@@ -155,7 +155,7 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
       local X Y WIDTH HEIGHT SCREEN WINDOW
       eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
       import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage png:- 2>/dev/null |
-        convert png:- -fill white -draw 'rectangle 0,0 140,60' -fuzz 10% -format '%@' info:
+        convert png:- -fill white -draw 'rectangle 0,0 140,60' -fuzz 10% -format '%@' info: 2>/dev/null
     }
     box_size() { echo "${1%%+*}"; }
     # The text stays centred, so once the page is drawn at the window's size
