@@ -96,7 +96,7 @@ e2e_prefix() {
   local resources=$prefix/lib/kestrimo
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
   cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
-  cp "$E2E_SOURCE/runtime/supervisor.mjs" "$resources/supervisor.mjs"
+  cp "$E2E_SOURCE"/runtime/* "$resources/"
   ln -s "$(command -v node)" "$resources/runtime/node"
   printf '%s\n' "$scenario" >"$resources/scenario.json"
   [[ -z $without ]] || rm -rf "${resources:?}/$without"
@@ -216,4 +216,63 @@ e2e_activate() {
     ((++tries < 100)) || e2e_fail "the window does not take the focus"
     sleep 0.05
   done
+}
+
+# A free TCP port on 127.0.0.1 (for a server the test asks KESTRIMO to open).
+e2e_free_port() {
+  node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'
+}
+
+# A throwaway certificate authority and a server certificate it signed for
+# 127.0.0.1 and localhost, in `dir`: ca.pem, server.key, server.pem.
+e2e_make_tls() {
+  local dir=$1
+  mkdir -p "$dir"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=KESTRIMO e2e test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null || e2e_fail "cannot make the test CA"
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null || e2e_fail "cannot make the server key"
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
+    "extendedKeyUsage=serverAuth" >"$dir/server.ext"
+  openssl x509 -req -days 2 -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+    -CAcreateserial -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null ||
+    e2e_fail "cannot sign the server certificate"
+}
+
+# Starts `program args…` as the KESTRIMO under test in a mount namespace of
+# its own where the CA bundle that GnuTLS reads (glib-networking, hence
+# WebKit's network process) is `ca`: there, and only there, the test CA is
+# the one trusted authority. The machine's bundle is untouched. The process
+# keeps its pid through unshare and sh (both exec).
+e2e_launch_trusting() {
+  local ca=$1
+  shift
+  e2e_launch unshare --mount --propagation private \
+    sh -c 'mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && exec "$@"' sh "$ca" "$@"
+}
+
+# The bridge probe's report lines ("<context>\t<what>\t<outcome>").
+e2e_results() { cat "$(e2e_data_root)/e2e-results.tsv" 2>/dev/null || true; }
+
+# Waits up to `seconds` for the probe to report `what` in `context`.
+e2e_wait_result() {
+  local context=$1 what=$2 seconds=$3 deadline
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  until e2e_results | awk -F'\t' -v c="$context" -v w="$what" '$1 == c && $2 == w { found = 1 } END { exit !found }'; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the probe never reported \"$what\" in $context; its last lines:
+$(e2e_results | tail -n 5)"
+    sleep 0.2
+  done
+}
+
+# The one outcome the probe reported for `what` in `context` must match the
+# glob `expected`.
+e2e_expect_result() {
+  local context=$1 what=$2 expected=$3 outcomes
+  outcomes=$(e2e_results | awk -F'\t' -v c="$context" -v w="$what" '$1 == c && $2 == w { print $3 }')
+  [[ -n $outcomes && $outcomes != *$'\n'* ]] ||
+    e2e_fail "$context: expected one outcome of \"$what\", got: ${outcomes:-none}"
+  # shellcheck disable=SC2053 # `expected` is a pattern
+  [[ $outcomes == $expected ]] || e2e_fail "$context: \"$what\" was answered \"$outcomes\", expected \"$expected\""
 }
