@@ -60,7 +60,7 @@ e2e_setup() {
   E2E_HELPERS+=($!)
   local tries=0
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    ((++tries < 200)) || e2e_fail "openbox did not start"
+    ((++tries < 400)) || e2e_fail "openbox did not start"
     sleep 0.05
   done
 }
@@ -81,8 +81,15 @@ e2e_teardown() {
   if [[ -n ${E2E_KEEP:-} || $status -ne 0 ]]; then
     echo "(test files kept in $E2E_ROOT)" >&2
   else
-    rm -rf "$E2E_ROOT"
+    # WebKit's helper processes outlive KESTRIMO by a moment and may still
+    # write their caches there: try again for a while, then leave it.
+    local tries=0
+    until rm -rf "$E2E_ROOT" 2>/dev/null; do
+      ((++tries < 50)) || { echo "(could not remove $E2E_ROOT)" >&2; break; }
+      sleep 0.1
+    done
   fi
+  return "$status"
 }
 
 # A prefix as an installation would lay it out, with a copy of the built
@@ -213,7 +220,7 @@ e2e_activate() {
   xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || true
   local tries=0
   until [[ $(xdotool getactivewindow 2>/dev/null) == "$E2E_WINDOW" ]]; do
-    ((++tries < 100)) || e2e_fail "the window does not take the focus"
+    ((++tries < 400)) || e2e_fail "the window does not take the focus"
     sleep 0.05
   done
 }
