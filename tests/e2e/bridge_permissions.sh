@@ -101,7 +101,7 @@ case ${1:?case} in
     WEBKIT_INSPECTOR_HTTP_SERVER=$inspector e2e_launch "$program"
     e2e_wait_event '^listening http ' 20
     port=$(e2e_events | awk '$1 == "listening" && $2 == "http" { print $3 }')
-    page=$(node --experimental-websocket "$E2E_SOURCE/inspector_eval.mjs" "$inspector" \
+    page=$(node "$E2E_SOURCE/inspector_eval.mjs" "$inspector" \
       "kestrimo-app://kestrimo.invalid/index.html" \
       "window.__probe = {context: 'startup', report: 'http://127.0.0.1:$port/report'};
        $(<"$E2E_SOURCE/runtime/probe.js"); location.href") || e2e_fail "the probe could not be started on the startup page"
