@@ -56,11 +56,12 @@ e2e_setup() {
   # text is read through is started on demand by it.
   e2e_start_reporting dbus-daemon --session --nofork --print-address=3
   export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_HELPERS+=($!)
-  local tries=0
+  openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
+  local openbox=$! deadline=$(($(e2e_now_ms) + 60000))
+  E2E_HELPERS+=("$openbox")
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    ((++tries < 400)) || e2e_fail "openbox did not start"
+    kill -0 "$openbox" 2>/dev/null || e2e_fail "openbox ended at start: $(tail -n 5 "$E2E_ROOT/openbox.log")"
+    (($(e2e_now_ms) < deadline)) || e2e_fail "openbox did not start within 60 s: $(tail -n 5 "$E2E_ROOT/openbox.log")"
     sleep 0.05
   done
 }
