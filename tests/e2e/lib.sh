@@ -27,16 +27,39 @@ e2e_fail() {
 }
 e2e_now_ms() { date +%s%3N; }
 
-# Starts `command…` in the background with its output discarded and returns
-# (in E2E_LAST_LINE) the first line it writes to descriptor 3.
+# Starts `command…` in the background with its output in
+# $E2E_ROOT/<command>.log and returns (in E2E_LAST_LINE) the first line it
+# writes to descriptor 3, and its pid (in E2E_LAST_PID).
 e2e_start_reporting() {
   local fifo
   fifo=$(mktemp -u "$E2E_ROOT/report.XXXXXX")
   mkfifo "$fifo"
-  "$@" 3>"$fifo" >/dev/null 2>&1 &
-  E2E_HELPERS+=($!)
-  read -r -t 20 E2E_LAST_LINE <"$fifo" || e2e_fail "$1 did not start"
+  "$@" 3>"$fifo" >>"$E2E_ROOT/$1.log" 2>&1 &
+  E2E_LAST_PID=$!
+  E2E_HELPERS+=("$E2E_LAST_PID")
+  read -r -t 20 E2E_LAST_LINE <"$fifo" || e2e_fail "$1 did not start: $(tail -n 5 "$E2E_ROOT/$1.log")"
   rm -f "$fifo"
+}
+
+# A private X server, answering before anything else connects. Without
+# -noreset the server resets whenever its last client leaves, and a client
+# that connects meanwhile (openbox, just after the readiness check) is
+# refused. A server that names its display and then cannot serve it is
+# replaced, up to three times.
+e2e_start_x_server() {
+  local attempt deadline
+  for attempt in 1 2 3; do
+    e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset
+    export DISPLAY=:$E2E_LAST_LINE
+    deadline=$(($(e2e_now_ms) + 20000))
+    while kill -0 "$E2E_LAST_PID" 2>/dev/null && (($(e2e_now_ms) < deadline)); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      sleep 0.05
+    done
+    e2e_note "Xvfb on $DISPLAY does not answer (attempt $attempt): $(tail -n 3 "$E2E_ROOT/Xvfb.log")"
+    kill "$E2E_LAST_PID" 2>/dev/null || true
+  done
+  e2e_fail "no X server could be started"
 }
 
 e2e_setup() {
@@ -50,8 +73,7 @@ e2e_setup() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-  e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
-  export DISPLAY=:$E2E_LAST_LINE
+  e2e_start_x_server
   # The standard session configuration: the accessibility bus that the page
   # text is read through is started on demand by it.
   e2e_start_reporting dbus-daemon --session --nofork --print-address=3
