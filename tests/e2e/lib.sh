@@ -108,7 +108,7 @@ e2e_teardown() {
     # write their caches there: try again for a while, then leave it.
     local tries=0
     until rm -rf "$E2E_ROOT" 2>/dev/null; do
-      ((++tries < 50)) || { echo "(could not remove $E2E_ROOT)" >&2; break; }
+      ((++tries < 300)) || { echo "(could not remove $E2E_ROOT)" >&2; break; }
       sleep 0.1
     done
   fi

@@ -12,6 +12,9 @@
 //   calls          [command, args] pairs the probe's product page sends
 //                  besides its own
 //   contexts       the probe pages to visit (default: all, in order)
+//   page           "chrome": serve the page-script scenario page instead of
+//                  the plain page; "window-chrome": serve chrome_page.html
+//                  (window buttons' anchors, a transparent rail, a theme switch)
 // The plain page has a solid background (rgb(23, 140, 87)) and a script
 // that calls back to /seen. What happens is recorded, one event a line, in
 // e2e-events.log in the data root: "started <pid>", "child <pid>",
@@ -109,12 +112,49 @@ function handle(request, response) {
     });
     return;
   }
-  if (url.pathname === "/") return send(200, "text/html; charset=utf-8", PAGE);
+  if (url.pathname === "/") {
+    const page = scenario.page === "chrome" ? CHROME_PAGE
+      : scenario.page === "window-chrome" ? readFileSync(path.join(here, "chrome_page.html")) : PAGE;
+    return send(200, "text/html; charset=utf-8", page);
+  }
   if (url.pathname === "/probe") return send(200, "text/html; charset=utf-8", probePage(url.searchParams.get("context")));
   if (url.pathname === "/frame") return send(200, "text/html; charset=utf-8", framePage(url.searchParams.get("context")));
   if (url.pathname === "/probe.js") return send(200, "text/javascript; charset=utf-8", probeScript);
   send(204, "text/plain", "");
 }
+
+// The product-page scenario: a dark-themed page that reports to /seen the
+// document flags and bridge objects once the chrome script is in, every
+// command the page sends over the shell's bridge with its outcome (read from
+// the bridge's DOM events on the document: "<id> <command>\n<args>" out,
+// "<id> 1<value>" or "<id> 0<message>" back), and its viewport width.
+const CHROME_PAGE = `<!doctype html>
+<html><head><meta charset="utf-8"><title>E2E chrome scenario</title><script>
+  const report = (query) => fetch("/seen?" + new URLSearchParams(query), { cache: "no-store" });
+  const commands = new Map();
+  document.addEventListener("kestrimo-ipc-request", (event) => {
+    const [id, command] = event.detail.split("\\n", 1)[0].split(" ");
+    commands.set(id, command);
+  });
+  document.addEventListener("kestrimo-ipc-response", (event) => {
+    const space = event.detail.indexOf(" ");
+    const command = commands.get(event.detail.slice(0, space));
+    const outcome = event.detail[space + 1] === "1" ? "resolved" : "rejected";
+    report({ call: command, outcome, answer: event.detail.slice(space + 2) });
+  });
+  const waitForChrome = setInterval(() => {
+    const flags = document.documentElement.dataset;
+    if (!window.__kestrimoChrome || flags.pvkNativeFullscreen === undefined) return;
+    clearInterval(waitForChrome);
+    report({ titlebar: flags.pvkNativeTitlebar, glass: flags.pvkNativeGlass,
+             fullscreen: flags.pvkNativeFullscreen, browser: typeof window.__kestrimoBrowser?.invoke,
+             external: typeof window.__kestrimoExternal?.open });
+  }, 50);
+  window.addEventListener("resize", () => report({ innerWidth }));
+</script></head>
+<body data-qv-dark-theme style="margin:0;min-height:100vh;background:rgb(23, 140, 87)">
+<h1 style="margin:0;padding:200px 40px">E2E chrome scenario page</h1>
+</body></html>`;
 
 record(`started ${process.pid}`);
 
