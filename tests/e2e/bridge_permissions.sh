@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Who may call what over the command bridge of the built program: each of
 # the five commands, the two built-ins and an unknown name, sent through
-# window.__kestrimoIpc.invoke by the bridge probe (runtime/probe.js) with
-# arguments that the command layer refuses. A call that passes the
-# permission check is answered with the argument error (so it does
-# nothing); a refused one with "command `X` is not allowed on this page".
+# window.__kestrimoIpc.invoke by the bridge probe (runtime/probe.js), once
+# with arguments that the command layer refuses and once with arguments the
+# operation takes. A call that passes the permission check is answered with
+# the argument error (so it does nothing), or by the operation itself; a
+# refused one with "command `X` is not allowed on this page" either way.
 #   bridge_permissions.sh pages         the runtime's page at
 #       http://127.0.0.1:<port> (allowed), the same page at localhost, at
 #       another loopback address and over https on 127.0.0.1 (refused), each
@@ -36,6 +37,20 @@ allowed_answer() {
     desktop_no_such_command) echo 'rejected unknown command `desktop_no_such_command`' ;;
   esac
 }
+# What the operation answers a page that may call it: the chrome commands
+# and the zoom do their work (null); desktop_open_external refuses a URL that
+# is not the authorization entry with its own message; desktop_browser has
+# no native part yet.
+readonly OPERATIONS=(desktop_begin_resize desktop_browser desktop_open_external desktop_set_sidebar_appearance
+  desktop_sync_traffic_lights shell_set_zoom)
+operation_answer() {
+  case $1 in
+    desktop_begin_resize | desktop_set_sidebar_appearance | desktop_sync_traffic_lights | shell_set_zoom)
+      echo 'resolved null' ;;
+    desktop_browser) echo 'rejected desktop_browser is not available yet' ;;
+    desktop_open_external) echo 'rejected Only the KESTRIMO Feishu authorization entry may open externally' ;;
+  esac
+}
 refused_answer() { echo "rejected command \`$1\` is not allowed on this page"; }
 
 # Every top document and frame reports whether its own world sees WebKit's
@@ -58,6 +73,13 @@ check_matrix() {
       e2e_expect_result "$context" "$command" "$(allowed_answer "$command")"
     else
       e2e_expect_result "$context" "$command" "$(refused_answer "$command")"
+    fi
+  done
+  for command in "${OPERATIONS[@]}"; do
+    if [[ $verdict == allowed ]]; then
+      e2e_expect_result "$context" "$command operation" "$(operation_answer "$command")"
+    else
+      e2e_expect_result "$context" "$command operation" "$(refused_answer "$command")"
     fi
   done
 }

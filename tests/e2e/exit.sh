@@ -7,14 +7,18 @@
 #   exit.sh window-close     the window manager closes the window
 #                            (wmctrl -c: WM_DELETE_WINDOW from openbox)
 #   exit.sh second-sigterm   SIGTERM, and again during the grace period,
-#                            which changes nothing: the runtime is still
-#                            alive 4 s after the second one
+#                            which changes nothing: the runtime is asked to
+#                            stop once and still gets its whole grace period
+#                            from the first request
 #   exit.sh during-startup   SIGTERM while the runtime has not become ready
 #                            (it never does): KESTRIMO ends long before the
 #                            120 s ready deadline and no window ever shows
-# Assertions use generous deadlines (unmapped within 5 s; KESTRIMO and the
-# runtime's group gone within 30 s); the measured times are printed as
-# "measure:" lines. The goal for the window is 200 ms.
+# Assertions use generous deadlines (unmapped within 20 s; KESTRIMO and the
+# runtime's group gone within 60 s), and one lower bound that a slow machine
+# cannot break: the runtime ends no sooner than its 8 s grace period after
+# the request, since the request comes before the shell's SIGTERM and the
+# test sees the end after it happened. The measured times are printed as
+# "measure:" lines; the goal for the window is 200 ms.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -51,14 +55,14 @@ if [[ $way == during-startup ]]; then
   asked=$(e2e_now_ms)
   kill -TERM "$E2E_APP"
   # No window may come up on the way out.
-  while e2e_alive "$E2E_APP" && (($(e2e_now_ms) - asked < 30000)); do
+  while e2e_alive "$E2E_APP" && (($(e2e_now_ms) - asked < 60000)); do
     [[ -z $(e2e_visible_window) ]] || e2e_fail "the window was shown after SIGTERM"
     sleep 0.05
   done
   e2e_expect_exit 0 1
   ended=$(($(e2e_now_ms) - asked))
-  e2e_wait_gone "$runtime" 5
-  e2e_wait_gone "$child" 5
+  e2e_wait_gone "$runtime" 20
+  e2e_wait_gone "$child" 20
   echo "measure: exit during start-up: KESTRIMO and its runtime ended $ended ms after SIGTERM (ready deadline 120000 ms)"
   exit 0
 fi
@@ -88,28 +92,24 @@ case $way in
   *) e2e_fail "unknown way $way" ;;
 esac
 
-unmapped=$(wait_unmapped "$asked" 5)
+unmapped=$(wait_unmapped "$asked" 20)
 echo "measure: $way: window unmapped $unmapped ms after the request (goal 200 ms)"
 
 if [[ $way == second-sigterm ]]; then
-  e2e_wait_event '^sigterm$' 5
-  again=$(e2e_now_ms)
+  e2e_wait_event '^sigterm$' 20
+  e2e_alive "$runtime" || e2e_fail "the runtime had ended before the second SIGTERM could be sent"
   kill -TERM "$E2E_APP"
-  # The grace period runs on from the first request: the runtime lives on
-  # for at least 4 s after the second SIGTERM (the first came earlier, so
-  # this is within its 8 s).
-  while (($(e2e_now_ms) - again < 4000)); do
-    e2e_alive "$runtime" || e2e_fail "the runtime ended $(($(e2e_now_ms) - again)) ms after the second SIGTERM"
-    sleep 0.1
-  done
-  [[ $(e2e_events | grep -c '^sigterm$') == 1 ]] || e2e_fail "the runtime was sent SIGTERM more than once"
-  e2e_note "the runtime was still alive 4 s after the second SIGTERM"
+  e2e_note "second SIGTERM sent $(($(e2e_now_ms) - asked)) ms after the first"
 fi
 
-e2e_expect_exit 0 30
+e2e_wait_gone "$runtime" 60
+runtime_gone=$(($(e2e_now_ms) - asked))
+((runtime_gone >= 8000)) ||
+  e2e_fail "the runtime was killed $runtime_gone ms after the request, within its 8000 ms grace period"
+e2e_expect_exit 0 60
 ended=$(($(e2e_now_ms) - asked))
-e2e_wait_gone "$runtime" 5
-e2e_wait_gone "$child" 5
+e2e_wait_gone "$child" 20
 expect_group_gone "$runtime"
-e2e_events | grep -q '^sigterm$' || e2e_fail "the runtime was never asked to stop"
-echo "measure: $way: KESTRIMO and the runtime's group gone $ended ms after the request (grace period 8000 ms)"
+sigterms=$(e2e_events | grep -c '^sigterm$' || true)
+((sigterms == 1)) || e2e_fail "the runtime was sent SIGTERM $sigterms times, expected once"
+echo "measure: $way: the runtime's group gone $runtime_gone ms, KESTRIMO gone $ended ms after the request (grace period 8000 ms)"

@@ -36,6 +36,19 @@
     ["shell_set_zoom", {}],
     ["desktop_no_such_command", {}],
   ];
+  // Arguments each command takes, so an allowed call reaches the operation
+  // and is answered by it. None leaves a mark that later calls would see:
+  // the start-up button place, the light material of the window definition,
+  // a resize with no button down, the page's own zoom, a URL that is not
+  // the authorization entry, a browser view that does not exist.
+  const OPERATIONS = [
+    ["desktop_begin_resize", { edge: "SouthEast" }],
+    ["desktop_browser", { request: { action: "close", id: "browser-probe" } }],
+    ["desktop_open_external", { url: "https://example.invalid/" }],
+    ["desktop_set_sidebar_appearance", { dark: false }],
+    ["desktop_sync_traffic_lights", { x: 28, y: 22, spacing: 23 }],
+    ["shell_set_zoom", { label: "main", value: 1 }],
+  ];
 
   // Sub-frames are started first, so they call while this page does.
   const framesDone = new Promise((resolve) => {
@@ -74,6 +87,7 @@
   }
   if (ipc) {
     for (const [command, args] of MATRIX) note(command, await settle(ipc.invoke(command, args)));
+    for (const [command, args] of OPERATIONS) note(`${command} operation`, await settle(ipc.invoke(command, args)));
     for (const [command, args] of probe.calls ?? []) {
       note(`${command} ${JSON.stringify(args)}`, await settle(ipc.invoke(command, args)));
     }
