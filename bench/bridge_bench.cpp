@@ -5,10 +5,13 @@
 //
 // Sides, each awaiting one call after another:
 // - bridge: KESTRIMO's own main window and webview on the startup page, on
-//   the GTK shell, with the application's real invoke handler (command
-//   policy, then the command table), calling
+//   the GTK shell with the GTK window chrome set up as the product sets it
+//   up (sidebar material, window buttons at their start-up place), with the
+//   application's real invoke handler (command policy, then the command
+//   table), calling
 //     __kestrimoIpc.invoke("desktop_sync_traffic_lights", {x: 14, y: 18, spacing: 8})
-//   a small synchronous command, decoded and answered on the main thread;
+//   a small synchronous command, decoded, carried out (the buttons' layout,
+//   on the main thread it is called on) and answered;
 // - bare, plain view: a plain WebKitWebView in a web context of its own
 //   whose page calls webkit.messageHandlers.bareEcho.postMessage("…"),
 //   answered at once with the message itself. This is the floor.
@@ -43,7 +46,10 @@
 #include <utility>
 #include <vector>
 
+#include "chrome/gtk/gtk_chrome.h"
 #include "config/app_config.h"
+#include "desktop_chrome/traffic_light_sync.h"
+#include "desktop_chrome/window_chrome.h"
 #include "glib/glib_raii.h"
 #include "lib/app.h"
 #include "lib/app_options.h"
@@ -120,7 +126,7 @@ class Bench {
   explicit Bench(int calls) : calls_(calls) {}
 
   kestrimo::shell::Handlers handlers() {
-    auto real = kestrimo::lib::handlers();
+    auto real = kestrimo::lib::handlers(chrome_);
     kestrimo::shell::Handlers mine = real;
     mine.invoke = [this, invoke = real.invoke](kestrimo::shell::Invocation call) {
       const bool last = call.command == kBridgeCommand && arrive();
@@ -183,12 +189,17 @@ class Bench {
 
   kestrimo::Status setup(const kestrimo::shell::AppHandle& app) {
     app_ = app;
-    // KESTRIMO's main window and webview as the product makes them; the
-    // runtime is not started, so the startup page stays.
+    // KESTRIMO's main window, webview and window chrome as the product
+    // makes them; the runtime is not started, so the startup page stays.
     const auto& definition = kestrimo::config::app_config().windows.front();
+    kestrimo::desktop_chrome::register_chrome_provider(*app, chrome_);
     auto window = app->create_window(kestrimo::lib::window_options(definition),
                                      kestrimo::lib::webview_options(definition));
     if (!window) return kestrimo::fail(window.error());
+    (void)(*window)->add_sidebar_material();
+    auto chrome = kestrimo::desktop_chrome::window_chrome(app, *window, kestrimo::lib::window_buttons(definition));
+    if (!chrome) return kestrimo::fail(chrome.error());
+    kestrimo::desktop_chrome::install_initial_traffic_lights(app, *window);
     (void)(*window)->show();
     sides_[kBridge].run_script = [this](const std::string& script) {
       (void)app_->webview("main")->evaluate_script(script);
@@ -293,6 +304,8 @@ class Bench {
   }
 
   const int calls_;
+  const std::shared_ptr<kestrimo::chrome::Provider> chrome_ =
+      std::make_shared<kestrimo::chrome::gtk::GtkChromeProvider>();
   std::array<Side, kSides> sides_{{
       {"command bridge (desktop_sync_traffic_lights)", kBridgeCall},
       {"bare echo, plain view", kEchoCall},
