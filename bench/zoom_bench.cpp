@@ -48,7 +48,6 @@
 #include "display_session.h"
 #include "lib/app.h"
 #include "lib/app_options.h"
-#include "lib/reveal_main_window.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/shell.h"
 #include "xtest_pointer.h"
@@ -257,7 +256,9 @@ kestrimo::Status setup(const AppHandle& app) {
   run = &state;
   state.view = find_web_view(static_cast<GtkWidget*>((*window)->native_handle().toplevel));
   if (state.view == nullptr) return kestrimo::fail("no web view in the main window");
-  kestrimo::lib::reveal_main_window(*(*window)->main_webview());
+  // Shown and focused as the product reveals its main window.
+  (void)(*window)->show();
+  (void)(*window)->main_webview()->focus();
   if (!spin_until([&] { return (*window)->state()->visible && (*window)->state()->focused; }, 30s)) {
     return kestrimo::fail("the window was not shown with the focus");
   }
