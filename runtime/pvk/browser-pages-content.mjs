@@ -35,6 +35,7 @@ export const INDEX = page(
     block("Redirects", 'href="/redirects"'),
     block("Permissions", 'href="/permissions"'),
     block("Download", 'href="/download"'),
+    block("Download by attribute", 'href="/download" download'),
   ].join("\n"),
 );
 

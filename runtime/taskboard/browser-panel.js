@@ -79,15 +79,17 @@ async function invoke(request) {
 function setState(state) {
   panel.dataset.state = state;
   viewOpen = state !== "closed";
+  lastPlacement = "";
 }
 
 // Places the view over the viewport element, in the page's CSS pixels; the
 // shell scales them by the window's width over `viewportWidth`, so zoom
 // needs no care here.
+let lastPlacement = "";
 function placeView() {
   if (!viewOpen) return Promise.resolve(true);
   const rect = viewport.getBoundingClientRect();
-  return invoke({
+  const request = {
     action: "bounds",
     x: Math.max(0, rect.left),
     y: Math.max(0, rect.top),
@@ -95,7 +97,11 @@ function placeView() {
     height: rect.height,
     viewportWidth: window.innerWidth,
     visible: !panel.hidden,
-  });
+  };
+  const placement = JSON.stringify(request);
+  if (placement === lastPlacement) return Promise.resolve(true);
+  lastPlacement = placement;
+  return invoke(request);
 }
 
 let placing = 0;
