@@ -158,6 +158,16 @@ export const SLOW_PAGE_HEAD = `<!doctype html><html lang="en"><head><meta charse
 <title>Slow page</title></head><body><p>Still loading…</p>
 `;
 
+// Reports which of the desktop's page objects this page can see; a browser
+// view must see none of them.
+export const PROBE = page("Probe", "", {
+  script: `const seen = {};
+for (const name of ["__kestrimoIpc", "__kestrimoBrowser", "__kestrimoExternal", "__kestrimoChrome", "webkit"]) {
+  seen[name] = typeof window[name];
+}
+fetch("/report?" + new URLSearchParams({ what: "globals", outcome: JSON.stringify(seen) }));`,
+});
+
 // Navigates itself to `?to=` by script, then, if it is still there (the
 // navigation was refused), to `?then=`.
 export const GO = page("Going", "", {

@@ -18,6 +18,7 @@ const STATIC_PAGES = new Map([
   ["/redirects", content.REDIRECTS],
   ["/permissions", content.PERMISSIONS],
   ["/go", content.GO],
+  ["/probe", content.PROBE],
 ]);
 
 const DOWNLOAD_BODY = Buffer.from("KESTRIMO test download\n");

@@ -31,6 +31,7 @@ test("serves the in-app browser's test site on a second loopback port", async (t
       { target: "/permissions", contains: ["getCurrentPosition", "getUserMedia", "requestPointerLock"] },
       { target: "/color/1e90ff", contains: ["background: #1e90ff"] },
       { target: "/go?to=mailto:x@example.com", contains: ["location.href"] },
+      { target: "/probe", contains: ["__kestrimoIpc", "/report?"] },
     ];
     for (const { target, contains } of cases) {
       const response = await request(site, target);
