@@ -50,7 +50,7 @@ e2e_setup() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-  e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
+  e2e_start_reporting Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1920x1080x24}" -nolisten tcp
   export DISPLAY=:$E2E_LAST_LINE
   # The standard session configuration: the accessibility bus that the page
   # text is read through is started on demand by it.

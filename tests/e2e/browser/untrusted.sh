@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A browser view holds an untrusted page: its permission requests are
+# denied, its downloads never start, and when its web process dies the
+# product page hears the load end and can still close the view.
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+browser_start
+
+before=$(browser_web_processes | sort)
+browser_expect_ok "open" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/permissions" \
+  '{action:"open", id:"browser-untrusted", url:$url}')")"
+browser_expect_ok "bounds" "$(browser_eval 'return invoke({action: "bounds", id: "browser-untrusted",
+  x: 200, y: 100, width: 600, height: 400, viewportWidth: window.innerWidth, visible: true});')"
+for what in geolocation notifications camera microphone; do browser_wait_request "/report?what=$what&" 30; done
+e2e_wait_pixel 500 300 "#2F5D8A" 20
+# Pointer lock and notifications need a user gesture: a real click asks again.
+xdotool mousemove --window "$E2E_WINDOW" 500 300 click 1
+browser_wait_request "/report?what=pointer-lock&" 30
+report_log=$(browser_runtime_log | grep -o 'what=[a-z-]*&outcome=[^ ]*')
+printf '%s\n' "$report_log" >&2
+if grep -v 'outcome=denied' <<<"$report_log"; then e2e_fail "a permission was granted"; fi
+e2e_note "geolocation, notifications, camera, microphone and pointer lock are denied"
+
+downloads=$(xdg-user-dir DOWNLOAD 2>/dev/null || echo "$HOME/Downloads")
+browser_expect_ok "navigate to the download" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/download" \
+  '{action:"navigate", id:"browser-untrusted", url:$url}')")"
+browser_wait_request "/download 200" 30
+# The link with a download attribute, from the index page (sixth and seventh
+# of seven blocks fill y 443..500 of the 400-point-high view).
+browser_expect_ok "navigate to the index" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/" \
+  '{action:"navigate", id:"browser-untrusted", url:$url}')")"
+browser_wait_detail ".id == \"browser-untrusted\" and .loading == false and .url == \"$BROWSER_SITE/\"" 30
+downloads_seen=$(browser_runtime_log | grep -c "browser-pages GET /download 200" || true)
+xdotool mousemove --window "$E2E_WINDOW" 500 480 click 1
+tries=0
+until (($(browser_runtime_log | grep -c "browser-pages GET /download 200" || true) > downloads_seen)); do
+  ((++tries < 300)) || e2e_fail "the download link was never fetched"
+  sleep 0.1
+done
+# Give a started download every chance to land, without waiting on a clock:
+# the next page load in the view comes after it.
+browser_expect_ok "navigate on" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/color/123456" \
+  '{action:"navigate", id:"browser-untrusted", url:$url}')")"
+browser_wait_detail ".id == \"browser-untrusted\" and .loading == false and .url == \"$BROWSER_SITE/color/123456\"" 30
+found=$(find "$HOME" "$downloads" /tmp -name 'kestrimo-test-download*' 2>/dev/null || true)
+[[ -z $found ]] || e2e_fail "a download was saved: $found"
+e2e_note "neither download was started"
+
+# The view's own web process: the one that appeared with it.
+after=$(browser_web_processes | sort)
+view_process=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
+[[ -n $view_process ]] || e2e_fail "no web process of its own for the view"
+finished=$(browser_count_details '.id == "browser-untrusted" and .loading == false')
+kill -KILL "$view_process"
+browser_wait_more '.id == "browser-untrusted" and .loading == false' "$finished" 30
+e2e_note "the product page hears the load end when the view's web process dies"
+browser_expect_ok "close the crashed view" "$(browser_invoke '{"action":"close","id":"browser-untrusted"}')"
+browser_expect_error "after close" "$(browser_invoke '{"action":"reload","id":"browser-untrusted"}')" \
+  "Browser view is closed"
+[[ $(browser_eval 'return document.title;' | jq -r .ok) == "Browser scenario" ]] ||
+  e2e_fail "the product page did not survive"
+e2e_note "the crashed view closes; the product page lives on"
