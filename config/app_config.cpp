@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "shell/embedded.h"
+
 namespace kestrimo::config {
 
 namespace {
@@ -23,19 +25,22 @@ constexpr AppConfig kConfig{
         .title = "KESTRIMO",
         .size = {1440, 900},
         .min_size = {1024, 680},
+        .max_size = std::nullopt,
     }},
     .development_server = "http://127.0.0.1:3000/",
     .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
               "icons/icon.icns", "icons/icon.ico"},
     .grants =
         {
+            // The shell's default set for its own pages. Maximizing from a
+            // drag region is not listed here: it travels with start-dragging,
+            // which the product-page grant gives the embedded pages too.
             Grant{
                 .name = "embedded-page",
                 .window_label = "main",
                 .pages = PageSet::EmbeddedPages,
                 .permissions = {"core:app:default", "core:event:default",
-                                "core:window:default", "core:webview:default",
-                                "core:window:allow-toggle-maximize"},
+                                "core:window:default", "core:webview:default"},
             },
             Grant{
                 .name = "product-page",
@@ -44,28 +49,22 @@ constexpr AppConfig kConfig{
                 .permissions = {"allow-desktop-begin-resize", "allow-desktop-browser",
                                 "allow-desktop-open-external",
                                 "allow-desktop-set-sidebar-appearance",
-                                "allow-desktop-sync-traffic-lights",
-                                "core:webview:allow-set-webview-zoom",
-                                "core:window:allow-start-dragging"},
+                                "allow-desktop-sync-traffic-lights", kSetZoomPermission,
+                                kStartDraggingPermission},
             },
         },
 };
+
+bool grant_covers(const Grant& grant, std::string_view window_label, const url::Url& page) {
+  return grant.window_label == window_label && page_set_contains(grant.pages, page);
+}
 
 }  // namespace
 
 const AppConfig& app_config() { return kConfig; }
 
-std::string embedded_url(std::string_view asset) {
-  std::string url(kEmbeddedScheme);
-  url += "://";
-  url += kEmbeddedHost;
-  url += '/';
-  url += asset;
-  return url;
-}
-
 bool page_set_contains(PageSet pages, const url::Url& page) {
-  const bool embedded = page.scheme() == kEmbeddedScheme && page.host() == kEmbeddedHost;
+  const bool embedded = page.scheme() == shell::kEmbeddedScheme && page.host() == shell::kEmbeddedHost;
   switch (pages) {
     case PageSet::EmbeddedPages:
       return embedded;
@@ -75,11 +74,16 @@ bool page_set_contains(PageSet pages, const url::Url& page) {
   return false;
 }
 
+bool is_covered(const AppConfig& config, std::string_view window_label, const url::Url& page) {
+  return std::ranges::any_of(config.grants,
+                             [&](const Grant& grant) { return grant_covers(grant, window_label, page); });
+}
+
 bool is_permitted(const AppConfig& config, std::string_view window_label, const url::Url& page,
                   std::string_view permission) {
   if (permission.empty()) return false;  // the grants' unused slots are empty
   return std::ranges::any_of(config.grants, [&](const Grant& grant) {
-    return grant.window_label == window_label && page_set_contains(grant.pages, page) &&
+    return grant_covers(grant, window_label, page) &&
            std::ranges::find(grant.permissions, permission) != grant.permissions.end();
   });
 }

@@ -1,9 +1,11 @@
 #pragma once
 // KESTRIMO's fixed configuration: identity, the one window definition, the
 // embedded pages, the icons and the permission grants. Compiled in; nothing
-// here is read from files, the command line or the environment.
+// here is read from files, the command line or the environment. lib maps it
+// onto the window shell's options and enforces the grants.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +27,17 @@ struct Size {
   int height = 0;
 };
 
+enum class Theme { Light, Dark };
+
+// The window and its webview, as the application creates them. No position
+// is given: the window manager places the window (it is not centred).
 struct WindowDefinition {
   std::string_view label;
   std::string_view start_page;  // an embedded asset path, e.g. "index.html"
   std::string_view title;
   Size size;
   Size min_size;
+  std::optional<Size> max_size;
   bool create_at_start = false;
   bool visible = false;
   bool resizable = true;
@@ -42,14 +49,22 @@ struct WindowDefinition {
   bool title_hidden = true;
   bool transparent = true;
   bool shadow = true;
+  Theme theme = Theme::Light;
+  bool fullscreen = false;
+  bool maximized = false;
   bool focused = true;
+  bool focusable = true;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool skip_taskbar = false;
+  bool content_protected = false;
   bool file_drop = true;
-  bool dark_theme = false;
 };
 
-// Which page may call which command. Enforced by the command bridge.
+// Which pages a grant covers.
 enum class PageSet {
-  EmbeddedPages,         // the application's own embedded assets
+  EmbeddedPages,           // the application's own embedded assets
   LoopbackHttpAndEmbedded  // "http://127.0.0.1:*/*" and the embedded pages
 };
 
@@ -68,29 +83,25 @@ struct AppConfig {
   std::array<Grant, 2> grants;
 };
 
-// Scheme under which the shell serves the embedded pages (never "kestrimo",
-// which is the deep-link scheme), and the URL of the start page.
-inline constexpr std::string_view kEmbeddedScheme = "kestrimo-app";
-// The host is under the reserved ".invalid" top-level domain, so no network
-// page can ever be served from it: pages are recognised as the shell's own by
-// that host too.
-inline constexpr std::string_view kEmbeddedHost = "kestrimo.invalid";
-
 const AppConfig& app_config();
 
-// "kestrimo-app://kestrimo.invalid/<asset>" for an embedded asset path such as "index.html".
-std::string embedded_url(std::string_view asset);
-
-// The shell's built-in command that starts dragging a window; the window
-// shell's drag-region attribute acts under the same permission.
+// The shell's built-in commands act under these permissions. Starting a
+// window drag also covers a drag region's double-click maximize toggle:
+// both are the title-bar gestures of a drag region, carried by one command.
 inline constexpr std::string_view kStartDraggingPermission = "core:window:allow-start-dragging";
+inline constexpr std::string_view kSetZoomPermission = "core:webview:allow-set-webview-zoom";
 
 // Whether `page` is one of the pages of `pages`. The embedded pages are those
-// under kEmbeddedScheme and kEmbeddedHost. "http://127.0.0.1:*/*" is matched
-// as a URL pattern: scheme "http", serialized host exactly "127.0.0.1" (so
-// any IPv4 notation of it, but not "localhost", 127.0.0.2 or [::1]), any
-// port including the default, any path, query and fragment.
+// under the shell's embedded scheme and host (shell/embedded.h).
+// "http://127.0.0.1:*/*" is matched as a URL pattern: scheme "http",
+// serialized host exactly "127.0.0.1" (so any IPv4 notation of it, but not
+// "localhost", 127.0.0.2 or [::1]), any port including the default, any
+// path, query and fragment.
 bool page_set_contains(PageSet pages, const url::Url& page);
+
+// Whether some grant of `config` is bound to the window `window_label` and
+// covers `page`, whatever it allows.
+bool is_covered(const AppConfig& config, std::string_view window_label, const url::Url& page);
 
 // Whether a webview in the window labelled `window_label`, showing `page`,
 // may use `permission`: some grant of `config` is bound to that window,

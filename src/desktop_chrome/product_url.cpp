@@ -1,13 +1,13 @@
 #include "desktop_chrome/product_url.h"
 
-#include "config/app_config.h"
+#include "shell/embedded.h"
 
 namespace kestrimo::desktop_chrome {
 
 bool is_product_url(const url::Url& url) {
   if (url.scheme() == "http" && url.host() == "127.0.0.1") return true;
-  if (url.scheme() == config::kEmbeddedScheme) return true;
-  return url.host() == config::kEmbeddedHost;
+  if (url.scheme() == shell::kEmbeddedScheme) return true;
+  return url.host() == shell::kEmbeddedHost;
 }
 
 bool is_product_url(std::string_view text) {

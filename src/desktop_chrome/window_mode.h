@@ -6,7 +6,9 @@
 
 namespace kestrimo::desktop_chrome {
 
-// Main thread. Does nothing for webviews other than `main` or when the
+// Main thread. Evaluates "window.__kestrimoChrome?.refresh(<canResize>,
+// <fullscreen>);" in the main webview, canResize being "resizable and not
+// full screen". Does nothing for webviews other than `main` or when the
 // window's state cannot be read; a failed evaluation is ignored.
 void refresh(shell::Webview& webview);
 

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 #include "config/app_config.h"
 #include "core/url/url.h"
+#include "desktop_chrome/app_menu.h"
 #include "desktop_chrome/product_url.h"
 #include "desktop_chrome/window_mode.h"
+#include "lib/app_options.h"
+#include "lib/command_policy.h"
+#include "lib/commands.h"
 #include "lib/page_scripts.h"
 #include "lib/reveal_main_window.h"
 #include "managed_runtime/runtime.h"
@@ -17,8 +23,7 @@ namespace {
 
 constexpr std::string_view kMainLabel = "main";
 
-const config::WindowDefinition* find_window(const config::AppConfig& config,
-                                            std::string_view label) {
+const config::WindowDefinition* find_window(const config::AppConfig& config, std::string_view label) {
   auto it = std::ranges::find(config.windows, label, &config::WindowDefinition::label);
   return it == config.windows.end() ? nullptr : &*it;
 }
@@ -31,11 +36,12 @@ bool is_completion_url(const std::string& opened) {
 // Un-minimizes, shows and focuses the main window; every step's failure is
 // ignored, and nothing happens before the window exists.
 void bring_main_window_forward(shell::App& app) {
-  shell::Webview* webview = app.webview(kMainLabel);
-  if (webview == nullptr) return;
-  (void)webview->window().unminimize();
+  shell::WebviewRef webview = app.webview(kMainLabel);
+  if (!webview) return;
+  auto window = webview->window();
+  if (window) (void)(*window)->unminimize();
   reveal_main_window(*webview);
-  (void)webview->window().focus();
+  if (window) (void)(*window)->focus();
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ void bring_main_window_forward(shell::App& app) {
 Status setup(const shell::AppHandle& app) {
   const auto* definition = find_window(config::app_config(), kMainLabel);
   if (definition == nullptr) return fail("main window configuration is required");
-  auto window = app->create_window(*definition, document_start_scripts());
+  auto window = app->create_window(window_options(*definition), webview_options(*definition));
   if (!window) return fail(window.error());
   // Without the material the page still works; it just has nothing behind it.
   (void)(*window)->add_sidebar_material();
@@ -51,16 +57,33 @@ Status setup(const shell::AppHandle& app) {
   return ok();
 }
 
-void on_page_load(shell::Webview& webview, shell::PageLoadEvent event,
-                  const std::string& url) {
+void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std::string& url) {
   if (webview.label() != kMainLabel || event != shell::PageLoadEvent::Finished ||
-      !desktop_chrome::is_product_url(url)) {
+      !desktop_chrome::is_product_url(std::string_view(url))) {
     return;
   }
   for (std::string_view script : product_page_scripts()) {
     (void)webview.evaluate_script(std::string(script));
   }
   desktop_chrome::refresh(webview);
+}
+
+void on_menu_event(const shell::AppHandle&, const shell::MenuEvent&) {
+  // The application menu has only standard items so far, which the shell
+  // carries out itself; the zoom items' ids are handled here once they exist.
+}
+
+void on_invoke(const shell::AppHandle& app, shell::Invocation invocation) {
+  // Nothing may leave through the shell's callback; a failure that somehow
+  // throws still answers the page.
+  const shell::Answer answer = invocation.answer;
+  try {
+    command_policy::guard([&app](shell::Invocation allowed) {
+      if (!dispatch(app, allowed)) allowed.answer.reject(command_policy::unknown_command_message(allowed.command));
+    })(std::move(invocation));
+  } catch (const std::exception& error) {
+    answer.reject(error.what());
+  }
 }
 
 void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
@@ -79,18 +102,37 @@ void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
 }
 
 shell::Handlers handlers() {
+  // Bridge calls reach the invoke handler without the application handle;
+  // it is learnt when the menu is built, before any page exists. Held weakly:
+  // the shell owns these handlers, and they must not keep it alive.
+  auto application = std::make_shared<std::weak_ptr<shell::App>>();
   return shell::Handlers{
-      .setup = setup,
+      .menu =
+          [application](const shell::AppHandle& app) {
+            *application = app;
+            return desktop_chrome::app_menu(app);
+          },
+      .menu_event = on_menu_event,
+      .invoke =
+          [application](shell::Invocation invocation) {
+            shell::AppHandle app = application->lock();
+            if (!app) return invocation.answer.reject(std::string(shell::kLoopEnded));
+            on_invoke(app, std::move(invocation));
+          },
+      .setup =
+          [application](const shell::AppHandle& app) {
+            *application = app;
+            return setup(app);
+          },
       .page_load = on_page_load,
       .run_event = on_run_event,
   };
 }
 
 int run(shell::Backend& backend) {
-  auto status = backend.run(config::app_config(), handlers());
+  auto status = backend.run(app_options(config::app_config()), handlers());
   if (!status) {
-    std::fprintf(stderr, "error while building KESTRIMO desktop client: %s\n",
-                 status.error().c_str());
+    std::fprintf(stderr, "error while building KESTRIMO desktop client: %s\n", status.error().c_str());
     return 1;
   }
   return *status;

@@ -8,15 +8,16 @@ namespace kestrimo::lib {
 
 // The sign-in completion link that brings KESTRIMO forward, compared with the
 // serialized form of each opened URL.
-inline constexpr std::string_view kAuthorizationCompletionUrl =
-    "kestrimo://auth/feishu/complete";
+inline constexpr std::string_view kAuthorizationCompletionUrl = "kestrimo://auth/feishu/complete";
 
 // Runs KESTRIMO on `backend` until the application ends; returns the process
 // exit status. A failure to build the application is reported on standard
 // error as "error while building KESTRIMO desktop client: …".
 int run(shell::Backend& backend);
 
-// The handlers `run` gives the shell; exposed for tests.
+// The handlers `run` gives the shell; exposed for tests. Menu: the
+// application menu. Menu events: the menu's own items. Invoke: the command
+// policy, then the command table. Setup, page load and run events below.
 shell::Handlers handlers();
 
 // Setup handler: runs once when the event loop is ready. Creates the hidden
@@ -27,6 +28,13 @@ Status setup(const shell::AppHandle& app);
 // Page-load handler: after a finished load of a product page in the main
 // webview, evaluates the product-page scripts and reports the window mode.
 void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std::string& url);
+
+// Menu-event handler: ids the application menu does not know are ignored.
+void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event);
+
+// Invoke handler: every bridge call passes the command policy first; what
+// passes goes to the command table; every call is answered exactly once.
+void on_invoke(const shell::AppHandle& app, shell::Invocation invocation);
 
 // Run-event handler: the completion link reveals and focuses the window; the
 // exit request and the exit stop the runtime.

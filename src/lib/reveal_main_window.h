@@ -9,7 +9,7 @@
 namespace kestrimo::lib {
 
 inline void reveal_main_window(shell::Webview& webview) {
-  (void)webview.window().show();
+  if (auto window = webview.window()) (void)(*window)->show();
   (void)webview.focus();
 }
 

@@ -20,10 +20,11 @@ std::string failure_script(std::string_view text) {
   return "window.kestrimoStartupFailed?.(" + json::quote(text) + ");";
 }
 
-void reveal_runtime(const shell::AppHandle& app, url::Url address) {
-  (void)app->post_to_main([app, address = std::move(address)] {
-    shell::Webview* webview = app->webview(kMainWebviewLabel);
-    if (webview == nullptr) return;
+void reveal_runtime(const shell::AppHandle& app, url::Url address, std::stop_token cancelled) {
+  (void)app->post_to_main([app, address = std::move(address), cancelled] {
+    if (cancelled.stop_requested()) return;
+    shell::WebviewRef webview = app->webview(kMainWebviewLabel);
+    if (!webview) return;
     if (auto navigated = webview->navigate(address.href()); !navigated) {
       // The startup page is still loaded; tell the user there.
       (void)webview->evaluate_script(failure_script(navigation_failure_text(navigated.error())));
@@ -32,10 +33,11 @@ void reveal_runtime(const shell::AppHandle& app, url::Url address) {
   });
 }
 
-void show_startup_failure(const shell::AppHandle& app, std::string_view text) {
-  (void)app->post_to_main([app, script = failure_script(text)] {
-    shell::Webview* webview = app->webview(kMainWebviewLabel);
-    if (webview == nullptr) return;
+void show_startup_failure(const shell::AppHandle& app, std::string_view text, std::stop_token cancelled) {
+  (void)app->post_to_main([app, script = failure_script(text), cancelled] {
+    if (cancelled.stop_requested()) return;
+    shell::WebviewRef webview = app->webview(kMainWebviewLabel);
+    if (!webview) return;
     // Evaluated once: if the page has not defined its hook yet, the text is
     // not shown, and the window is revealed all the same.
     (void)webview->evaluate_script(script);

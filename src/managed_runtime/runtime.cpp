@@ -15,12 +15,16 @@ namespace {
 
 // The wait thread's whole life: wait, hand the outcome to the main thread,
 // end. It owns its handle clone and path and never touches RuntimeProcess.
-void await_runtime(const shell::AppHandle& app, const std::filesystem::path& ready_file) {
-  auto address = wait_for_runtime(ready_file);
+// A cancelled wait (the application is exiting) reports nothing, and a
+// report already on its way is dropped by the main thread.
+void await_runtime(const shell::AppHandle& app, const std::filesystem::path& ready_file,
+                   std::stop_token cancelled) {
+  auto address = wait_for_runtime(ready_file, kReadyDeadline, cancelled);
+  if (cancelled.stop_requested()) return;
   if (address) {
-    reveal_runtime(app, std::move(*address));
+    reveal_runtime(app, std::move(*address), cancelled);
   } else {
-    show_startup_failure(app, address.error());
+    show_startup_failure(app, address.error(), cancelled);
   }
 }
 
@@ -50,7 +54,7 @@ void start(const shell::AppHandle& app) {
   try {
     // Detached: nothing waits for it. If the shell exits first, the thread
     // ends with the process and its late task is dropped by the shell.
-    std::thread(await_runtime, app, std::move(spawned->ready_file)).detach();
+    std::thread(await_runtime, app, std::move(spawned->ready_file), runtime.wait_token()).detach();
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "could not start the desktop runtime wait thread: %s\n", error.what());
     std::abort();

@@ -5,13 +5,15 @@
 //
 // Threads: both run on the main thread. `start` blocks only for the
 // file-system work and the spawn; the wait runs on one detached background
-// thread that hands its outcome back to the main thread. `stop` blocks for at
-// most the grace period plus a forced kill.
+// thread that hands its outcome back to the main thread. `stop` never blocks
+// the loop: it signals and returns, and the shell's timers finish the job.
 
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include "core/process/child.h"
+#include "managed_runtime/shutdown.h"
 #include "shell/shell.h"
 
 namespace kestrimo::managed_runtime {
@@ -21,15 +23,22 @@ namespace kestrimo::managed_runtime {
 // been spawned and again after `stop`. The mutex is held only to store or
 // take the handle, never across a signal, sleep or wait. (A std::mutex
 // cannot be left "poisoned" by a failing holder, so a lock always succeeds.)
+// It also carries the cancellation of the ready-file wait, so that an exit
+// during start-up neither waits for it nor reveals the window late.
 class RuntimeProcess {
  public:
   void store(process::Child child);
   // The child, leaving the state empty; nullopt when it was empty already.
   std::optional<process::Child> take();
 
+  // Any thread.
+  std::stop_token wait_token() const { return wait_cancel_.get_token(); }
+  void cancel_wait() { wait_cancel_.request_stop(); }
+
  private:
   std::mutex mutex_;
   std::optional<process::Child> child_;
+  std::stop_source wait_cancel_;
 };
 
 // Registers RuntimeProcess, launches the runtime and starts the wait thread.
@@ -38,9 +47,12 @@ class RuntimeProcess {
 // main window exists. Ends the process if no thread can be created.
 void start(const shell::AppHandle& app);
 
-// Ends the runtime child, if one is recorded: SIGTERM, a grace period, then
-// SIGKILL to its process group. Called for the exit request and for the exit
-// itself; every call after the first returns at once.
+// Cancels the ready-file wait and ends the runtime child, if one is
+// recorded: SIGTERM, a grace period, then SIGKILL to its process group
+// (end_child_on_timer). Called for the exit request and for the exit itself;
+// every call after the first finds nothing and returns at once. `timing` is
+// for tests.
 void stop(const shell::AppHandle& app);
+void stop(const shell::AppHandle& app, StopTiming timing);
 
 }  // namespace kestrimo::managed_runtime

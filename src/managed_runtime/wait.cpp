@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/text/utf8.h"
 #include "core/process/os_error.h"
@@ -44,13 +45,22 @@ Result<url::Url> attempt(const std::filesystem::path& ready_file) {
   return accept_descriptor(*text);
 }
 
+// Sleeps for `pause` unless a stop is requested first. True when it was.
+bool cancelled_during(std::chrono::milliseconds pause, const std::stop_token& cancel) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  return wake.wait_for(lock, cancel, pause, [] { return false; }) || cancel.stop_requested();
+}
+
 }  // namespace
 
 Result<url::Url> wait_for_runtime(const std::filesystem::path& ready_file,
-                                  std::chrono::milliseconds deadline) {
+                                  std::chrono::milliseconds deadline, std::stop_token cancel) {
   const auto give_up_at = std::chrono::steady_clock::now() + deadline;
   std::string last_failure(kNotPublishedMessage);
   for (;;) {
+    if (cancel.stop_requested()) return fail(std::string(kWaitCancelledMessage));
     if (std::chrono::steady_clock::now() >= give_up_at) {
       return fail("local Agent runtime did not become ready within " +
                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(deadline).count()) +
@@ -59,7 +69,7 @@ Result<url::Url> wait_for_runtime(const std::filesystem::path& ready_file,
     auto address = attempt(ready_file);
     if (address) return address;
     last_failure = std::move(address.error());
-    std::this_thread::sleep_for(kReadyPollInterval);
+    if (cancelled_during(kReadyPollInterval, cancel)) return fail(std::string(kWaitCancelledMessage));
   }
 }
 

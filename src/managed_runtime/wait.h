@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 
 #include "core/result.h"
@@ -20,13 +21,17 @@ inline constexpr std::chrono::milliseconds kReadyPollInterval{100};
 inline constexpr std::string_view kNotPublishedMessage =
     "runtime descriptor has not been published";
 inline constexpr std::string_view kNotUtf8Message = "ready file is not valid UTF-8 text";
+inline constexpr std::string_view kWaitCancelledMessage = "the wait for the runtime was cancelled";
 
 // The accepted runtime address, or "local Agent runtime did not become ready
 // within {deadline in whole seconds} seconds: {last failure}". Attempts are
 // repeated every kReadyPollInterval; the deadline (monotonic clock) is
 // checked only before an attempt, so a begun attempt always completes. The
 // deadline is a parameter for tests; the shell always uses kReadyDeadline.
+// A stop requested on `cancel` ends the wait before its next attempt, and
+// cuts its pause short, with kWaitCancelledMessage.
 Result<url::Url> wait_for_runtime(const std::filesystem::path& ready_file,
-                                  std::chrono::milliseconds deadline = kReadyDeadline);
+                                  std::chrono::milliseconds deadline = kReadyDeadline,
+                                  std::stop_token cancel = {});
 
 }  // namespace kestrimo::managed_runtime

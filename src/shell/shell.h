@@ -171,7 +171,8 @@ namespace builtin {
 // {"toggleMaximize": true} (a double press on a drag region) maximizes or
 // restores the window as a title bar does.
 inline constexpr std::string_view kStartDragging = "shell_start_dragging";
-// {"factor": number}: the page zoom of the calling webview, 0.5 to 2.0.
+// {"label": "main", "value": number}: the page zoom of the main webview,
+// 0.5 to 2.0.
 inline constexpr std::string_view kSetZoom = "shell_set_zoom";
 }  // namespace builtin
 

@@ -70,9 +70,9 @@ TEST_P(PermissionTest, FollowsTheGrants) {
 INSTANTIATE_TEST_SUITE_P(
     Grants, PermissionTest,
     testing::Values(
-        PermissionCase{"ProductPageMayStartDragging", "main", "http://127.0.0.1:4000/",
+        PermissionCase{"ProductPageMayDragAndToggleMaximize", "main", "http://127.0.0.1:4000/",
                        kStartDraggingPermission, true},
-        PermissionCase{"StartupPageMayStartDragging", "main", "kestrimo-app://kestrimo.invalid/index.html",
+        PermissionCase{"StartupPageMayDragAndToggleMaximize", "main", "kestrimo-app://kestrimo.invalid/index.html",
                        kStartDraggingPermission, true},
         PermissionCase{"LocalhostMayNotStartDragging", "main", "http://localhost:4000/",
                        kStartDraggingPermission, false},
@@ -82,14 +82,36 @@ INSTANTIATE_TEST_SUITE_P(
                        "allow-desktop-browser", true},
         PermissionCase{"HttpsMayNotCallBrowser", "main", "https://127.0.0.1:4000/",
                        "allow-desktop-browser", false},
-        PermissionCase{"StartupPageMayToggleMaximize", "main", "kestrimo-app://kestrimo.invalid/index.html",
-                       "core:window:allow-toggle-maximize", true},
-        PermissionCase{"ProductPageMayNotToggleMaximize", "main", "http://127.0.0.1:4000/",
+        // A drag region's double-click maximize travels with start-dragging
+        // on both pages; no grant lists a separate toggle permission, which
+        // no command asks for.
+        PermissionCase{"NoPageHoldsASeparateMaximizeToggle", "main",
+                       "kestrimo-app://kestrimo.invalid/index.html",
                        "core:window:allow-toggle-maximize", false},
+        PermissionCase{"ProductPageMaySetZoom", "main", "http://127.0.0.1:4000/",
+                       kSetZoomPermission, true},
+        PermissionCase{"StartupPageMaySetZoom", "main", "kestrimo-app://kestrimo.invalid/index.html",
+                       kSetZoomPermission, true},
+        PermissionCase{"OtherLoopbackMayNotSetZoom", "main", "http://127.0.0.2:4000/",
+                       kSetZoomPermission, false},
+        PermissionCase{"StartupPageHoldsTheShellDefaults", "main",
+                       "kestrimo-app://kestrimo.invalid/index.html", "core:window:default", true},
+        PermissionCase{"ProductPageHasNoShellDefaults", "main", "http://127.0.0.1:4000/",
+                       "core:window:default", false},
+        PermissionCase{"NoPageMayUseTheUrlOpener", "main", "http://127.0.0.1:4000/",
+                       "opener:default", false},
         PermissionCase{"NoDenyPermissionIsGranted", "main", "http://127.0.0.1:4000/",
                        "deny-desktop-browser", false},
         PermissionCase{"EmptySlotsGrantNothing", "main", "http://127.0.0.1:4000/", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Coverage, AGrantCoversOnlyItsOwnWindowsPages) {
+  EXPECT_TRUE(is_covered(app_config(), "main", parsed("http://127.0.0.1:4000/")));
+  EXPECT_TRUE(is_covered(app_config(), "main", parsed("kestrimo-app://kestrimo.invalid/index.html")));
+  EXPECT_FALSE(is_covered(app_config(), "other", parsed("http://127.0.0.1:4000/")));
+  EXPECT_FALSE(is_covered(app_config(), "main", parsed("http://localhost:4000/")));
+  EXPECT_FALSE(is_covered(app_config(), "main", parsed("https://127.0.0.1/")));
+}
 
 }  // namespace
 }  // namespace kestrimo::config

@@ -1,5 +1,5 @@
-// The application object on GTK: main-thread posting, the task pool and the
-// system URL opener.
+// The application object on GTK: main-thread posting, timers, the task pool
+// and the system URL opener.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST_F(GtkAppTest, PostingFailsOnceTheLoopHasEndedAndQueuedTasksAreDroppedUnrun)
 
   EXPECT_FALSE(queued_ran);
   EXPECT_EQ(queued_capture.use_count(), 1) << "the dropped task was destroyed";
-  EXPECT_THAT(refusals_at_exit, ElementsAreArray({"the event loop has ended"}));
+  EXPECT_THAT(refusals_at_exit, ElementsAreArray({std::string(shell::kLoopEnded)}));
 
   auto capture = std::make_shared<int>(0);
   bool ran = false;
@@ -140,18 +140,56 @@ TEST_F(GtkAppTest, OpensUrlsWithTheUsersDefaultHandler) {
 
   auto status = shell.run([&](const shell::AppHandle& app) {
     const std::string url = "kestrimo-test://auth/entry?state=a%20b&x=1";
-    auto opened = app->open_url(url);
-    ASSERT_TRUE(opened) << opened.error();
-    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(record); }, 10s));
-    spin_for(200ms);
-    std::ifstream in(record);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, url);
+    std::vector<Status> outcomes;
+    app->open_url(url, [&](Status started) { outcomes.push_back(started); });
+    ASSERT_TRUE(wait_until([&] { return outcomes.size() == 1; }));
+    EXPECT_TRUE(outcomes[0]) << outcomes[0].error();
+    EXPECT_TRUE(wait_until([&] {
+      std::ifstream in(record);
+      std::string line;
+      return std::getline(in, line) && line == url;
+    }));
 
-    auto refused = app->open_url("kestrimo-nobody-handles-this://x");
-    ASSERT_FALSE(refused);
-    EXPECT_FALSE(refused.error().empty());
+    // From another thread, for a scheme nobody handles: the refusal still
+    // arrives on the main thread.
+    const auto main_thread = std::this_thread::get_id();
+    bool refused_on_main = false;
+    std::thread([&] {
+      app->open_url("kestrimo-nobody-handles-this://x", [&](Status started) {
+        outcomes.push_back(started);
+        refused_on_main = std::this_thread::get_id() == main_thread;
+      });
+    }).join();
+    ASSERT_TRUE(wait_until([&] { return outcomes.size() == 2; }));
+    ASSERT_FALSE(outcomes[1]);
+    EXPECT_FALSE(outcomes[1].error().empty());
+    EXPECT_TRUE(refused_on_main);
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
+TEST_F(GtkAppTest, TimersTickUntilTheyAnswerFalseOrTheirSubscriptionGoes) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    int self_ending = 0;
+    auto first = app->add_timer(5ms, [&] { return ++self_ending < 3; });
+    ASSERT_TRUE(first);
+    int dropped = 0;
+    auto second = app->add_timer(5ms, [&] { return ++dropped > 0; });
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(wait_until([&] { return self_ending == 3 && dropped >= 2; }));
+    second->reset();
+    const int dropped_at_reset = dropped;
+    // Another timer shows the loop kept turning long enough for both to
+    // have ticked again, had they been alive.
+    int witness = 0;
+    auto third = app->add_timer(5ms, [&] { return ++witness < 10; });
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(wait_until([&] { return witness == 10; }));
+    EXPECT_EQ(self_ending, 3);
+    EXPECT_EQ(dropped, dropped_at_reset);
+
+    // Timers belong to the main thread.
+    std::thread([&] { EXPECT_FALSE(app->add_timer(5ms, [] { return false; })); }).join();
   });
   ASSERT_TRUE(status) << status.error();
 }

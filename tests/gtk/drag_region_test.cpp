@@ -1,7 +1,9 @@
 // The window shell's drag regions, driven by real pointer input (xdotool) in
-// a real window under openbox: presses on marked elements move or maximize
-// the window; interactive elements, unmarked elements and pages outside the
-// grants do not; page scripts cannot reach the native handler.
+// a real window under openbox: presses on marked elements ask, through the
+// command bridge, to move or maximize the window, which the test's command
+// handler does as the application would; interactive and unmarked elements
+// ask nothing; pages the handler refuses move nothing; page scripts cannot
+// reach the bridge's native side.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,24 +61,28 @@ class DragRegionTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { ensure_display_session(); }
 
-  static WebKitWebView* view_of(shell::gtk::GtkShellWindow& window) {
-    return WEBKIT_WEB_VIEW(window.webview().widget());
-  }
-
-  // Shows the window, mapped and placed by the window manager.
-  static bool show(shell::gtk::GtkShellWindow& window) {
-    if (!window.show()) return false;
-    return wait_until([&] {
-      spin_for(20ms);
-      return command_output("xwininfo -id " + std::to_string(x_window_id(window.native())))
-                 .find("IsViewable") != std::string::npos;
-    });
-  }
-
-  bool load(shell::gtk::GtkShellWindow& window, const std::string& url) {
-    const std::size_t seen = shell.page_loads.size();
-    if (!window.webview().navigate(url)) return false;
-    return wait_for_load(shell, url, seen);
+  // The application's side of the built-in command: pages that `may_drag`
+  // admits move or maximize the window; every call is recorded.
+  void SetUp() override {
+    shell.invoke = [this](shell::Invocation call) {
+      if (call.command != shell::builtin::kStartDragging) {
+        probed = true;
+        call.answer.reject("unknown command");
+        return;
+      }
+      drag_requests.push_back(call.page_url);
+      if (may_drag && !may_drag(call.page_url)) {
+        call.answer.reject("not allowed");
+        return;
+      }
+      auto window = call.webview->window();
+      if (!window) {
+        call.answer.reject(window.error());
+        return;
+      }
+      const bool toggle = call.arguments_json.find("\"toggleMaximize\":true") != std::string::npos;
+      call.answer.settle(toggle ? (*window)->toggle_maximize() : (*window)->start_dragging());
+    };
   }
 
   // The window's position on the screen as the X server reports it.
@@ -90,15 +96,15 @@ class DragRegionTest : public testing::Test {
   }
 
   // The screen point at the centre of the element that `selector` finds.
-  static Point centre_of(shell::gtk::GtkShellWindow& window, const std::string& selector) {
+  static Point centre_of(const shell::WindowRef& window, const std::string& selector) {
     const std::string rect = evaluate(
-        view_of(window), "(() => { const r = document.querySelector('" + selector +
+        window->main_webview(), "(() => { const r = document.querySelector('" + selector +
                              "').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), "
                              "Math.round(r.top + r.height / 2)]; })()");
     Point inside{-1, -1};
     std::sscanf(rect.c_str(), "[%d,%d]", &inside.x, &inside.y);
     Point origin;
-    window_origin(window.native(), origin.x, origin.y);
+    window_origin(native_window(window), origin.x, origin.y);
     return {origin.x + inside.x, origin.y + inside.y};
   }
 
@@ -138,12 +144,12 @@ class DragRegionTest : public testing::Test {
   // The press stayed with the page (it saw the release, or started an HTML
   // drag of its own; a window move hands the pointer and the release to the
   // window manager), and the window stayed where it was.
-  static void expect_not_moved(shell::gtk::GtkShellWindow& window, Point start, const std::string& what) {
+  static void expect_not_moved(const shell::WindowRef& window, Point start, const std::string& what) {
     EXPECT_TRUE(wait_until([&] {
-      return evaluate(view_of(window), "window.__pageGestures.length > 0") == "true";
+      return evaluate(window->main_webview(), "window.__pageGestures.length > 0") == "true";
     }, 5s)) << "the page never saw the press end on " << what;
     spin_for(300ms);
-    const Point now = position(window.native());
+    const Point now = position(native_window(window));
     EXPECT_EQ(now.x, start.x) << "the window moved on " << what;
     EXPECT_EQ(now.y, start.y) << "the window moved on " << what;
   }
@@ -154,14 +160,17 @@ class DragRegionTest : public testing::Test {
   }
 
   ShellRun shell;
+  std::function<bool(const std::string& page_url)> may_drag;
+  std::vector<std::string> drag_requests;
+  bool probed = false;
 };
 
 TEST_F(DragRegionTest, DraggingTheStartupPageHeadingOrStatusLineMovesTheWindow) {
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(show(*window));
-    GtkWindow* native = window->native();
+    ASSERT_TRUE(show_and_wait(window));
+    GtkWindow* native = native_window(window);
     struct Case {
       const char* selector;
       int dx;
@@ -169,7 +178,7 @@ TEST_F(DragRegionTest, DraggingTheStartupPageHeadingOrStatusLineMovesTheWindow) 
     };
     for (const Case& c : {Case{"h1", 150, 90}, Case{"#status", -120, -60}}) {
       const Point start = position(native);
-      drag(centre_of(*window, c.selector), c.dx, c.dy);
+      drag(centre_of(window, c.selector), c.dx, c.dy);
       EXPECT_TRUE(moved_by(native, start, c.dx, c.dy)) << "dragging " << c.selector;
     }
   });
@@ -178,10 +187,10 @@ TEST_F(DragRegionTest, DraggingTheStartupPageHeadingOrStatusLineMovesTheWindow) 
 
 TEST_F(DragRegionTest, DoubleClickOnADragRegionTogglesMaximize) {
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(show(*window));
-    GtkWindow* native = window->native();
+    ASSERT_TRUE(show_and_wait(window));
+    GtkWindow* native = native_window(window);
     ASSERT_FALSE(maximized(native));
     // Gestures further apart than the double-click time, so each starts a
     // new click count (a third and fourth press would count on).
@@ -189,7 +198,7 @@ TEST_F(DragRegionTest, DoubleClickOnADragRegionTogglesMaximize) {
     g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms, nullptr);
     const auto pause = std::chrono::milliseconds(double_click_ms + 200);
     for (bool expected : {true, false}) {
-      const Point heading = centre_of(*window, "h1");
+      const Point heading = centre_of(window, "h1");
       pointer("mousemove " + std::to_string(heading.x) + " " + std::to_string(heading.y));
       pointer("click --repeat 2 --delay 80 1");
       EXPECT_TRUE(wait_until([&] { return maximized(native) == expected; }, 5s))
@@ -198,7 +207,7 @@ TEST_F(DragRegionTest, DoubleClickOnADragRegionTogglesMaximize) {
     }
     // A single click is no gesture.
     const Point start = position(native);
-    const Point heading = centre_of(*window, "h1");
+    const Point heading = centre_of(window, "h1");
     pointer("mousemove " + std::to_string(heading.x) + " " + std::to_string(heading.y));
     pointer("click 1");
     spin_for(500ms);
@@ -222,19 +231,19 @@ TEST_P(DragRegionRuleTest, PressOnTheElementDragsOnlyInsideARegion) {
   const RegionCase& c = GetParam();
   TestServer server(std::map<std::string, std::string>{{"/regions.html", kRegionsPage}});
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(load(*window, server.url("/regions.html")));
-    ASSERT_TRUE(show(*window));
-    GtkWindow* native = window->native();
+    ASSERT_TRUE(load(shell, window->main_webview(), server.url("/regions.html")));
+    ASSERT_TRUE(show_and_wait(window));
+    GtkWindow* native = native_window(window);
     const Point start = position(native);
-    const Point at = centre_of(*window, c.selector);
+    const Point at = centre_of(window, c.selector);
     if (c.drags) {
       drag(at, 140, 70);
       EXPECT_TRUE(moved_by(native, start, 140, 70));
     } else {
       drag(at, 140, 70);
-      expect_not_moved(*window, start, c.selector);
+      expect_not_moved(window, start, c.selector);
     }
   });
   ASSERT_TRUE(status) << status.error();
@@ -254,31 +263,28 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionCase{"OutsideAnyRegion", "#outside", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DragRegionTest, PagesOutsideTheGrantsDoNotMoveTheWindow) {
+TEST_F(DragRegionTest, PagesTheApplicationRefusesDoNotMoveTheWindow) {
   TestServer server(std::map<std::string, std::string>{{"/regions.html", kRegionsPage}});
+  const std::string covered = server.url("/regions.html");
+  std::string refused = covered;
+  refused.replace(refused.find("127.0.0.1"), 9, "localhost");
+  may_drag = [&](const std::string& page_url) { return page_url == covered; };
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(show(*window));
-    GtkWindow* native = window->native();
-    // The same page and press, from addresses the grants do not cover.
-    std::string localhost = server.url("/regions.html");
-    localhost.replace(localhost.find("127.0.0.1"), 9, "localhost");
-    const std::string data_url =
-        "data:text/html;charset=utf-8,<body style='margin:0'>"
-        "<div id='deep' data-kestrimo-drag-region='deep' style='height:400px'></div>"
-        "<script>window.__pageGestures = []; document.addEventListener('mouseup', "
-        "() => window.__pageGestures.push('mouseup'), true);</script>";
-    for (const std::string& url : {localhost, data_url}) {
-      ASSERT_TRUE(load(*window, url)) << url;
-      const Point start = position(native);
-      drag(centre_of(*window, "#deep"), 140, 70);
-      expect_not_moved(*window, start, url);
-    }
-    // Back on a covered address the same press drags.
-    ASSERT_TRUE(load(*window, server.url("/regions.html")));
-    const Point start = position(native);
-    drag(centre_of(*window, "#deep"), 140, 70);
+    ASSERT_TRUE(show_and_wait(window));
+    GtkWindow* native = native_window(window);
+    // The same page and press, from an address the application refuses: the
+    // region asks, with the page's address, and nothing moves.
+    ASSERT_TRUE(load(shell, window->main_webview(), refused));
+    Point start = position(native);
+    drag(centre_of(window, "#deep"), 140, 70);
+    expect_not_moved(window, start, refused);
+    EXPECT_THAT(drag_requests, testing::Contains(refused));
+
+    ASSERT_TRUE(load(shell, window->main_webview(), covered));
+    start = position(native);
+    drag(centre_of(window, "#deep"), 140, 70);
     EXPECT_TRUE(moved_by(native, start, 140, 70));
   });
   ASSERT_TRUE(status) << status.error();
@@ -287,14 +293,14 @@ TEST_F(DragRegionTest, PagesOutsideTheGrantsDoNotMoveTheWindow) {
 TEST_F(DragRegionTest, PageScriptsCannotReachTheHandlerOrTheScript) {
   TestServer server(std::map<std::string, std::string>{{"/regions.html", kRegionsPage}});
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(load(*window, server.url("/regions.html")));
-    ASSERT_TRUE(show(*window));
-    WebKitWebView* view = view_of(*window);
-    EXPECT_EQ(evaluate(view, "typeof window.webkit?.messageHandlers?.kestrimoDrag"), "\"undefined\"");
+    ASSERT_TRUE(load(shell, window->main_webview(), server.url("/regions.html")));
+    ASSERT_TRUE(show_and_wait(window));
+    auto view = window->main_webview();
+    EXPECT_EQ(evaluate(view, "typeof window.webkit?.messageHandlers?.kestrimoIpc"), "\"undefined\"");
     // Synthetic presses and moves on a region are not the user's.
-    const Point start = position(window->native());
+    const Point start = position(native_window(window));
     ASSERT_EQ(evaluate(view, "(() => { const deep = document.getElementById('deep');"
                              "const at = { bubbles: true, button: 0, buttons: 1, screenX: 10, screenY: 10 };"
                              "deep.dispatchEvent(new MouseEvent('mousedown', at));"
@@ -302,11 +308,16 @@ TEST_F(DragRegionTest, PageScriptsCannotReachTheHandlerOrTheScript) {
                              "deep.dispatchEvent(new MouseEvent('mousedown', { ...at, detail: 2 }));"
                              "return true; })()"),
               "true");
-    spin_for(400ms);
-    const Point now = position(window->native());
+    // A call of the page's own travels the same way as a drag request would
+    // have, after it: once it is answered, any request would have arrived.
+    probed = false;
+    ASSERT_EQ(evaluate(view, "(__kestrimoIpc.invoke('probe', {}).catch(() => {}), true)"), "true");
+    ASSERT_TRUE(wait_until([&] { return probed; }));
+    EXPECT_TRUE(drag_requests.empty()) << "a synthetic press asked to drag";
+    const Point now = position(native_window(window));
     EXPECT_EQ(now.x, start.x);
     EXPECT_EQ(now.y, start.y);
-    EXPECT_FALSE(maximized(window->native()));
+    EXPECT_FALSE(maximized(native_window(window)));
   });
   ASSERT_TRUE(status) << status.error();
 }

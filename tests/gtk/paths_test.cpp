@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-// The four lines printed by `program --print-paths` under `environment`
+// The five lines printed by `program --print-paths` under `environment`
 // (given as "env" arguments: -u NAME unsets, then NAME=value sets).
 std::vector<std::string> print_paths(const fs::path& program, const std::string& environment) {
   const std::string output =
@@ -50,15 +50,17 @@ class PathServiceTest : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(PathServiceTest, DataAndLogsFollowTheXdgVariablesAndTheIdentifier) {
-  EXPECT_THAT(print_paths(self(), "HOME=/h XDG_DATA_HOME=/d XDG_STATE_HOME=/s"),
-              ElementsAre(testing::_, "/d/com.norvale.kestrimo", "/s/com.norvale.kestrimo", "/h"));
+TEST_F(PathServiceTest, DataLogsAndCacheFollowTheXdgVariablesAndTheIdentifier) {
+  EXPECT_THAT(print_paths(self(), "HOME=/h XDG_DATA_HOME=/d XDG_STATE_HOME=/s XDG_CACHE_HOME=/c"),
+              ElementsAre(testing::_, "/d/com.norvale.kestrimo", "/s/com.norvale.kestrimo",
+                          "/c/com.norvale.kestrimo", "/h"));
 }
 
-TEST_F(PathServiceTest, DataAndLogsDefaultToTheHomeDirectory) {
-  EXPECT_THAT(print_paths(self(), "-u XDG_DATA_HOME -u XDG_STATE_HOME HOME=/home/ada"),
+TEST_F(PathServiceTest, DataLogsAndCacheDefaultToTheHomeDirectory) {
+  EXPECT_THAT(print_paths(self(), "-u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME=/home/ada"),
               ElementsAre(testing::_, "/home/ada/.local/share/com.norvale.kestrimo",
-                          "/home/ada/.local/state/com.norvale.kestrimo", "/home/ada"));
+                          "/home/ada/.local/state/com.norvale.kestrimo", "/home/ada/.cache/com.norvale.kestrimo",
+                          "/home/ada"));
 }
 
 TEST_F(PathServiceTest, ResourcesLieBesideTheRealExecutable) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display_session.h"
-#include "shell/gtk/glib_raii.h"
+#include "glib/glib_raii.h"
 #include "shell_harness.h"
 
 namespace kestrimo::gtk_test {
@@ -33,8 +33,8 @@ int launch_second_instance(const std::vector<std::string>& arguments) {
   std::vector<const char*> raw;
   for (const auto& arg : argv) raw.push_back(arg.c_str());
   raw.push_back(nullptr);
-  shell::gtk::GErrorSlot error;
-  auto process = shell::gtk::GRef<GSubprocess>::adopt(
+  glib::GErrorSlot error;
+  auto process = glib::GRef<GSubprocess>::adopt(
       g_subprocess_newv(raw.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
   if (!process) {
     ADD_FAILURE() << "cannot start a second instance: " << error.message();
@@ -66,7 +66,7 @@ class GtkRunEventsTest : public testing::Test {
 struct WayOut {
   const char* name;
   // Runs on the main thread with the shown, focused main window.
-  void (*trigger)(shell::gtk::GtkShellWindow& window);
+  void (*trigger)(const shell::WindowRef& window);
   friend void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
 };
 
@@ -76,35 +76,36 @@ void send_keys(const char* keys) {
 
 const WayOut kWaysOut[] = {
     // openbox closes the active window politely (WM_DELETE_WINDOW) on Alt+F4.
-    {"WindowManagerClose", [](shell::gtk::GtkShellWindow&) { send_keys("alt+F4"); }},
-    {"QuitShortcut", [](shell::gtk::GtkShellWindow&) { send_keys("ctrl+q"); }},
-    {"Sigterm", [](shell::gtk::GtkShellWindow&) { kill(getpid(), SIGTERM); }},
-    {"Sigint", [](shell::gtk::GtkShellWindow&) { kill(getpid(), SIGINT); }},
+    {"WindowManagerClose", [](const shell::WindowRef&) { send_keys("alt+F4"); }},
+    {"QuitShortcut", [](const shell::WindowRef&) { send_keys("ctrl+q"); }},
+    {"Sigterm", [](const shell::WindowRef&) { kill(getpid(), SIGTERM); }},
+    {"Sigint", [](const shell::WindowRef&) { kill(getpid(), SIGINT); }},
+    {"RequestClose", [](const shell::WindowRef& window) { (void)window->request_close(); }},
 };
 
 class GtkWayOutTest : public GtkRunEventsTest, public testing::WithParamInterface<WayOut> {};
 
 TEST_P(GtkWayOutTest, RequestsExitThenExitsOnce) {
-  shell::gtk::GtkShellWindow* window = nullptr;
-  std::vector<bool> window_visible_at_request;
+  shell::WindowRef window;
+  std::vector<bool> on_screen_at_request;
   shell.on_run_event = [&](const shell::RunEvent& event) {
     if (event.kind == Kind::ExitRequested && window != nullptr) {
-      window_visible_at_request.push_back(gtk_widget_get_visible(GTK_WIDGET(window->native())));
+      on_screen_at_request.push_back(x_viewable(native_window(window)));
     }
   };
   auto status = shell.run([&](const shell::AppHandle& app) {
     window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(show_and_wait(window));
     ASSERT_TRUE(window->focus());
-    ASSERT_TRUE(wait_until([&] { return gtk_window_is_active(window->native()); }));
-    GetParam().trigger(*window);
-    EXPECT_TRUE(wait_until([&] { return shell.exit_requested(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return window->state()->focused; }));
+    GetParam().trigger(window);
+    EXPECT_TRUE(wait_until([&] { return shell.exit_requested(); }));
   });
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(*status, 0);
   EXPECT_THAT(shell.run_event_kinds(), ElementsAre(Kind::ExitRequested, Kind::Exit));
-  EXPECT_THAT(window_visible_at_request, ElementsAre(false)) << "hidden before the exit work";
+  EXPECT_THAT(on_screen_at_request, ElementsAre(false)) << "off the screen before the exit work";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GtkWayOutTest, testing::ValuesIn(kWaysOut),
@@ -122,7 +123,7 @@ TEST_F(GtkRunEventsTest, FailingSetupIsReportedAndEndsWithStatus1) {
   EXPECT_THAT(shell.run_event_kinds(), ElementsAre(Kind::ExitRequested, Kind::Exit));
 }
 
-// Ends the application through its Quit action.
+// Ends the application through its Quit menu item.
 void quit() {
   g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
 }
@@ -141,8 +142,7 @@ void launch_second_instance_soon(std::vector<std::string> arguments, int& status
         *launch.status = launch_second_instance(launch.arguments);
         return G_SOURCE_REMOVE;
       },
-      new Launch{std::move(arguments), &status},
-      +[](gpointer data) { delete static_cast<Launch*>(data); });
+      glib::box(Launch{std::move(arguments), &status}), glib::free_box<Launch>);
 }
 
 TEST_F(GtkRunEventsTest, SetupRunsOnceAndALaterPlainLaunchIsAnOtherEvent) {

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "config/app_config.h"
-#include "shell/gtk/glib_raii.h"
+#include "embedded/startup_page.h"
+#include "glib/glib_raii.h"
+#include "shell/embedded.h"
 #include "shell/gtk/gtk_backend.h"
 
 namespace kestrimo::gtk_test {
@@ -21,7 +22,62 @@ std::vector<char*> make_argv(std::vector<std::string>& storage) {
   return argv;
 }
 
+void find_views(GtkWidget* widget, const std::string& label, WebKitWebView*& found) {
+  if (found != nullptr) return;
+  if (WEBKIT_IS_WEB_VIEW(widget) && label == gtk_widget_get_name(widget)) {
+    found = WEBKIT_WEB_VIEW(widget);
+    return;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return;
+  struct Search {
+    const std::string* label;
+    WebKitWebView** found;
+  } search{&label, &found};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      +[](GtkWidget* child, gpointer data) {
+        auto& search = *static_cast<Search*>(data);
+        find_views(child, *search.label, *search.found);
+      },
+      &search);
+}
+
 }  // namespace
+
+shell::AppOptions test_app_options() {
+  shell::AppOptions options;
+  options.identifier = "com.norvale.kestrimo";
+  options.product_name = "KESTRIMO";
+  options.package_name = "kestrimo";
+  options.embedded_asset = [](std::string_view path) -> std::optional<shell::EmbeddedAsset> {
+    auto page = startup::find(path);
+    if (!page) return std::nullopt;
+    return shell::EmbeddedAsset{*page, "text/html; charset=utf-8"};
+  };
+  return options;
+}
+
+shell::WindowOptions main_window_options() {
+  shell::WindowOptions window;
+  window.label = "main";
+  window.title = "KESTRIMO";
+  window.size = {1440, 900};
+  window.min_size = {1024, 680};
+  window.overlay_title_bar = true;
+  window.title_hidden = true;
+  window.transparent = true;
+  return window;
+}
+
+shell::WebviewOptions main_webview_options(std::vector<shell::DocumentStartScript> scripts) {
+  shell::WebviewOptions webview;
+  webview.label = "main";
+  webview.url = shell::embedded_url("index.html");
+  webview.scripts = std::move(scripts);
+  webview.bridge = true;
+  webview.transparent = true;
+  return webview;
+}
 
 Result<int> ShellRun::run_with_setup(std::function<Status(const shell::AppHandle&)> setup,
                                      std::vector<std::string> arguments) {
@@ -30,6 +86,10 @@ Result<int> ShellRun::run_with_setup(std::function<Status(const shell::AppHandle
   std::vector<char*> argv = make_argv(storage);
   shell::gtk::GtkBackend backend(static_cast<int>(storage.size()), argv.data());
   shell::Handlers handlers{
+      .menu = menu ? menu
+                   : [](const shell::AppHandle&) -> Result<shell::Menu> { return shell::default_menu("KESTRIMO"); },
+      .menu_event = menu_event,
+      .invoke = invoke,
       .setup = std::move(setup),
       .page_load =
           [this](shell::Webview& webview, shell::PageLoadEvent event, const std::string& url) {
@@ -41,16 +101,14 @@ Result<int> ShellRun::run_with_setup(std::function<Status(const shell::AppHandle
             if (on_run_event) on_run_event(event);
           },
   };
-  return backend.run(config::app_config(), std::move(handlers));
+  return backend.run(test_app_options(), std::move(handlers));
 }
 
 Result<int> ShellRun::run(Scenario scenario, std::vector<std::string> arguments) {
   return run_with_setup(
       [this, scenario = std::move(scenario)](const shell::AppHandle& app) -> Status {
         scenario(app);
-        if (!exit_requested()) {
-          g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
-        }
+        if (!exit_requested()) app->request_exit();
         return ok();
       },
       std::move(arguments));
@@ -82,58 +140,69 @@ void spin_for(std::chrono::milliseconds duration) {
   wait_until([&] { return std::chrono::steady_clock::now() >= end; }, duration + 1s);
 }
 
-bool wait_for_load(ShellRun& run, const std::string& url, std::size_t already_seen) {
+bool wait_for_load(ShellRun& run, const std::string& url, std::size_t already_seen, const std::string& label) {
   return wait_until([&] {
     for (std::size_t i = already_seen; i < run.page_loads.size(); ++i) {
       const auto& load = run.page_loads[i];
-      if (load.label == "main" && load.event == shell::PageLoadEvent::Finished && load.url == url) {
-        return true;
-      }
+      if (load.label == label && load.event == shell::PageLoadEvent::Finished && load.url == url) return true;
     }
     return false;
   });
 }
 
-shell::gtk::GtkShellWindow* create_main_window(const shell::AppHandle& app, ShellRun& run,
-                                               std::vector<shell::DocumentStartScript> scripts) {
+bool load(ShellRun& run, const shell::WebviewRef& webview, const std::string& url) {
   const std::size_t seen = run.page_loads.size();
-  auto window = app->create_window(config::app_config().windows[0], std::move(scripts));
-  if (!window) {
-    ADD_FAILURE() << "create_window: " << window.error();
-    return nullptr;
+  if (auto navigated = webview->navigate(url); !navigated) {
+    ADD_FAILURE() << "navigate: " << navigated.error();
+    return false;
   }
-  if (!wait_for_load(run, config::embedded_url("index.html"), seen)) {
-    ADD_FAILURE() << "the start page did not finish loading";
-    return nullptr;
-  }
-  return dynamic_cast<shell::gtk::GtkShellWindow*>(*window);
+  return wait_for_load(run, url, seen, webview->label());
 }
 
-std::string evaluate(WebKitWebView* view, const std::string& expression) {
+shell::WindowRef create_window(const shell::AppHandle& app, ShellRun& run, shell::WindowOptions window,
+                               shell::WebviewOptions webview) {
+  const std::size_t seen = run.page_loads.size();
+  const std::string url = webview.url;
+  const std::string label = webview.label.empty() ? window.label : webview.label;
+  auto created = app->create_window(std::move(window), std::move(webview));
+  if (!created) {
+    ADD_FAILURE() << "create_window: " << created.error();
+    return nullptr;
+  }
+  if (!wait_for_load(run, url, seen, label)) {
+    ADD_FAILURE() << "the first page did not finish loading";
+    return nullptr;
+  }
+  return *created;
+}
+
+shell::WindowRef create_main_window(const shell::AppHandle& app, ShellRun& run,
+                                    std::vector<shell::DocumentStartScript> scripts) {
+  return create_window(app, run, main_window_options(), main_webview_options(std::move(scripts)));
+}
+
+std::string evaluate(const shell::WebviewRef& webview, const std::string& expression) {
   struct Outcome {
     bool done = false;
     std::string text;
-  } outcome;
-  const std::string script = "JSON.stringify((() => (" + expression + "))())";
-  webkit_web_view_evaluate_javascript(
-      view, script.c_str(), -1, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto& outcome = *static_cast<Outcome*>(data);
-        shell::gtk::GErrorSlot error;
-        auto value = shell::gtk::GRef<JSCValue>::adopt(
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
-        if (!value) {
-          outcome.text = "<error: " + error.message() + ">";
-        } else if (jsc_value_is_undefined(value.get())) {
-          outcome.text = "undefined";
-        } else {
-          outcome.text = shell::gtk::GCharPtr(jsc_value_to_string(value.get())).get();
-        }
-        outcome.done = true;
-      },
-      &outcome);
-  if (!wait_until([&] { return outcome.done; }, 10s)) return "<error: evaluation timed out>";
-  return outcome.text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  webview->evaluate_script_with_result("(() => (" + expression + "))()", [outcome](Result<std::string> result) {
+    outcome->text = result ? *result : "<error: " + result.error() + ">";
+    outcome->done = true;
+  });
+  if (!wait_until([&] { return outcome->done; }, 20s)) return "<error: evaluation timed out>";
+  return outcome->text;
+}
+
+GtkWindow* native_window(const shell::WindowRef& window) {
+  return static_cast<GtkWindow*>(window->native_handle().toplevel);
+}
+
+WebKitWebView* native_view(const shell::WindowRef& window, const std::string& label) {
+  WebKitWebView* found = nullptr;
+  if (GtkWindow* native = native_window(window)) find_views(GTK_WIDGET(native), label, found);
+  return found;
 }
 
 std::string command_output(const std::string& command) {
@@ -147,9 +216,25 @@ std::string command_output(const std::string& command) {
   return output;
 }
 
+std::string xwininfo(GtkWindow* window) {
+  return command_output("xwininfo -id " + std::to_string(x_window_id(window)));
+}
+
+bool x_viewable(GtkWindow* window) { return xwininfo(window).find("Map State: IsViewable") != std::string::npos; }
+
+bool show_and_wait(const shell::WindowRef& window) {
+  if (!window->show()) return false;
+  // Mapped for the X server, not just for GTK: with a window manager the map
+  // request goes through it first.
+  GtkWindow* native = native_window(window);
+  return wait_until([&] {
+    spin_for(20ms);
+    return x_viewable(native);
+  });
+}
+
 Rgb screen_pixel(int x, int y) {
-  auto pixbuf = shell::gtk::GRef<GdkPixbuf>::adopt(
-      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
+  auto pixbuf = glib::GRef<GdkPixbuf>::adopt(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
   if (!pixbuf) return {-1, -1, -1};
   const guchar* pixel = gdk_pixbuf_read_pixels(pixbuf.get());
   return Rgb{pixel[0], pixel[1], pixel[2]};
@@ -157,9 +242,22 @@ Rgb screen_pixel(int x, int y) {
 
 void window_origin(GtkWindow* window, int& x, int& y) {
   x = y = 0;
-  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window))) {
-    gdk_window_get_origin(gdk_window, &x, &y);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_get_origin(gdk_window, &x, &y);
+}
+
+bool wait_for_pixel(GtkWindow* window, int x, int y, Rgb expected) {
+  Rgb seen;
+  const bool found = wait_until([&] {
+    int left, top;
+    window_origin(window, left, top);
+    seen = screen_pixel(left + x, top + y);
+    return seen == expected;
+  }, 20s);
+  if (!found) {
+    ADD_FAILURE() << "at " << x << "," << y << " the screen shows " << seen.red << "," << seen.green << ","
+                  << seen.blue << ", not " << expected.red << "," << expected.green << "," << expected.blue;
   }
+  return found;
 }
 
 }  // namespace kestrimo::gtk_test

@@ -21,20 +21,16 @@ class StartupPageTest : public testing::Test {
                  nullptr);
   }
 
-  static WebKitWebView* view_of(shell::gtk::GtkShellWindow& window) {
-    return WEBKIT_WEB_VIEW(window.webview().widget());
-  }
-
   ShellRun shell;
 };
 
 TEST_F(StartupPageTest, FailureHookShowsTheMessageAsPlainTextAfterThePrefix) {
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    WebKitWebView* view = view_of(*window);
-    ASSERT_TRUE(window->webview().evaluate_script(R"(window.kestrimoStartupFailed?.("first");)"));
-    ASSERT_TRUE(window->webview().evaluate_script(
+    auto view = window->main_webview();
+    ASSERT_TRUE(window->main_webview()->evaluate_script(R"(window.kestrimoStartupFailed?.("first");)"));
+    ASSERT_TRUE(window->main_webview()->evaluate_script(
         R"(window.kestrimoStartupFailed?.("<b>x</b> \"q\"\n");)"));
     // The last call wins; markup stays text, quotes and the newline survive.
     EXPECT_EQ(evaluate(view, "[document.getElementById('status').textContent, "
@@ -56,9 +52,9 @@ TEST_F(StartupPageTest, ColoursFollowGtkDarkPreference) {
       {false, R"c(["rgb(21, 21, 21)","rgb(255, 255, 255)","color(srgb 0.082353 0.082353 0.082353 / 0.62)"])c"},
   };
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    WebKitWebView* view = view_of(*window);
+    auto view = window->main_webview();
     for (const auto& c : cases) {
       set_prefer_dark(c.dark);
       // WebKitGTK passes the preference to the page as prefers-color-scheme.
@@ -78,13 +74,13 @@ TEST_F(StartupPageTest, ColoursFollowGtkDarkPreference) {
 
 TEST_F(StartupPageTest, TextBlockIs480WideAndCentredAtEveryWindowWidth) {
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto* window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->show());
-    WebKitWebView* view = view_of(*window);
+    auto view = window->main_webview();
     // 1440 is the opening width, 1024 the narrowest the window allows.
     for (int width : {1440, 1024, 1920}) {
-      gtk_window_resize(window->native(), width, 800);
+      gtk_window_resize(native_window(window), width, 800);
       ASSERT_TRUE(wait_until([&] { return evaluate(view, "innerWidth") == std::to_string(width); }, 10s))
           << "the page never got " << width << " px; it has " << evaluate(view, "innerWidth");
       const int left = (width - 480) / 2;

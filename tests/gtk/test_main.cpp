@@ -2,9 +2,11 @@
 // tests start their own private desktop (display_session.h) and get a fresh
 // HOME and XDG directories. The tests also run it as a helper process:
 //   --second-instance ARG...  a second launch of the shell with ARGs
-//   --print-paths             the path service's four directories, one a line
+//   --print-paths             the path service's five directories, one a line
 //   --record-url URL          what a URL handler would get: URL appended as a
 //                             line to the file named by KESTRIMO_TEST_RECORD
+//   --measure-bridge          the command bridge's round trip against a bare
+//                             script message (measure_bridge.h)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/app_config.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/path_service.h"
+#include "measure_bridge.h"
+#include "shell_harness.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ int second_instance(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   kestrimo::shell::gtk::GtkBackend backend(static_cast<int>(args.size() - 1), args.data());
-  auto status = backend.run(kestrimo::config::app_config(), {});
+  auto status = backend.run(kestrimo::gtk_test::test_app_options(), {});
   if (!status) {
     std::fprintf(stderr, "%s\n", status.error().c_str());
     return 3;
@@ -36,9 +39,9 @@ int second_instance(int argc, char** argv) {
 }
 
 int print_paths() {
-  kestrimo::shell::gtk::GtkPathService paths(kestrimo::config::app_config().identity.identifier);
+  kestrimo::shell::gtk::GtkPathService paths(kestrimo::gtk_test::test_app_options().identifier);
   for (const auto& path : {paths.resource_dir(), paths.app_data_dir(), paths.app_log_dir(),
-                           paths.home_dir()}) {
+                           paths.app_cache_dir(), paths.home_dir()}) {
     std::printf("%s\n", path ? path->c_str() : ("error: " + path.error()).c_str());
   }
   return 0;
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
     if (mode == "--second-instance") return second_instance(argc, argv);
     if (mode == "--print-paths") return print_paths();
     if (mode == "--record-url" && argc == 3) return record_url(argv[2]);
+    if (mode == "--measure-bridge") {
+      make_private_home();
+      return kestrimo::gtk_test::measure_bridge();
+    }
   }
   testing::InitGoogleTest(&argc, argv);
   const auto home = make_private_home();

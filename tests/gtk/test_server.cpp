@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/glib_raii.h"
+#include "glib/glib_raii.h"
 
 namespace kestrimo::gtk_test {
 
 TestServer::TestServer(std::map<std::string, std::string> pages)
     : pages_(std::move(pages)), server_(soup_server_new(nullptr, nullptr)) {
   soup_server_add_handler(server_, nullptr, handle, this, nullptr);
-  shell::gtk::GErrorSlot error;
+  glib::GErrorSlot error;
   if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, error.out())) {
     ADD_FAILURE() << "test server: " << error.message();
     return;

@@ -1,6 +1,7 @@
-// The application's wiring, driven through the in-memory shell: what setup
-// creates and in which order, which page loads get the product-page
-// treatment, and what each run event does.
+// The application's wiring, driven through the in-memory shell: the shell
+// options made from the configuration, what setup creates and in which
+// order, which page loads get the product-page treatment, what each run
+// event does, and `run` from build to a working bridge.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 #include "config/app_config.h"
 #include "lib/app.h"
+#include "lib/app_options.h"
+#include "shell/embedded.h"
 #include "shell/memory/memory_shell.h"
 
 namespace kestrimo::lib {
@@ -18,43 +21,74 @@ namespace {
 using shell::PageLoadEvent;
 using shell::RunEvent;
 using shell::memory::MemoryApp;
+using shell::memory::MemoryBackend;
 using shell::memory::MemoryPaths;
-using shell::memory::MemoryWindow;
+
+const std::string kStartupPage = "kestrimo-app://kestrimo.invalid/index.html";
 
 // A shell whose path service cannot find the resources, so `start` fails at
 // once, on the main thread, without starting any process.
 std::shared_ptr<MemoryApp> app_without_resources() {
   MemoryPaths paths;
   paths.resource = fail("no resource directory here");
-  paths.data = fail("unused");
-  paths.log = fail("unused");
-  paths.home = fail("unused");
   return std::make_shared<MemoryApp>(std::move(paths));
+}
+
+TEST(AppOptions, CarryTheIdentityAndServeTheStartupPage) {
+  const shell::AppOptions options = app_options(config::app_config());
+  EXPECT_EQ(options.identifier, "com.norvale.kestrimo");
+  EXPECT_EQ(options.product_name, "KESTRIMO");
+  EXPECT_EQ(options.package_name, "kestrimo");
+
+  auto page = options.embedded_asset("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->mime_type, "text/html; charset=utf-8");
+  // The startup page's failure hook is what start-up reports go to.
+  EXPECT_NE(page->data.find("kestrimoStartupFailed"), std::string_view::npos);
+  EXPECT_FALSE(options.embedded_asset("/other.html"));
+  EXPECT_FALSE(options.embedded_asset("index.html"));
 }
 
 TEST(Setup, CreatesTheHiddenMainWindowOnTheStartupPageThenStartsTheRuntime) {
   auto app = app_without_resources();
   ASSERT_TRUE(setup(app));
 
-  MemoryWindow* window = app->window("main");
+  auto window = app->memory_window("main");
   ASSERT_NE(window, nullptr);
+  const shell::WindowOptions& options = window->options();
+  EXPECT_EQ(options.title, "KESTRIMO");
+  EXPECT_EQ(options.size, (shell::Size{1440, 900}));
+  EXPECT_EQ(options.min_size, (shell::Size{1024, 680}));
+  EXPECT_FALSE(options.max_size);
+  EXPECT_FALSE(options.position) << "the window manager places the window";
+  EXPECT_FALSE(options.visible);
+  EXPECT_TRUE(options.resizable && options.maximizable && options.minimizable && options.closable);
+  EXPECT_TRUE(options.decorations && options.overlay_title_bar && options.title_hidden);
+  EXPECT_TRUE(options.transparent);
+  EXPECT_EQ(options.theme, shell::Theme::Light);
+  EXPECT_FALSE(options.fullscreen || options.maximized || options.always_on_top || options.skip_taskbar);
+
+  auto webview = window->memory_main_webview();
+  EXPECT_EQ(webview->label(), "main");
+  EXPECT_EQ(webview->options().url, kStartupPage);
+  EXPECT_TRUE(webview->options().bridge);
+  EXPECT_TRUE(webview->options().transparent);
+  EXPECT_TRUE(webview->options().file_drop);
+  EXPECT_TRUE(webview->navigations.empty());
   EXPECT_TRUE(window->has_sidebar_material);
-  EXPECT_EQ(window->webview().navigations, std::vector<std::string>{});
-  EXPECT_EQ(*window->webview().url(), config::embedded_url("index.html"));
 
   // The window stayed hidden until the start failure had been handed to the
   // startup page; only then was it shown and focused.
-  const std::vector<std::string> expected_calls = {"add_sidebar_material", "webview.evaluate",
-                                                   "show", "webview.focus"};
+  const std::vector<std::string> expected_calls = {"add_sidebar_material", "main.evaluate_script", "show",
+                                                   "main.focus"};
   EXPECT_EQ(window->calls, expected_calls);
-  EXPECT_EQ(window->webview().evaluated_scripts,
-            std::vector<std::string>{
-                R"(window.kestrimoStartupFailed?.("no resource directory here");)"});
+  EXPECT_EQ(webview->evaluated_scripts,
+            std::vector<std::string>{R"(window.kestrimoStartupFailed?.("no resource directory here");)"});
 }
 
 TEST(Setup, ReturnsTheShellErrorWhenTheWindowCannotBeCreated) {
   auto app = app_without_resources();
-  app->create_window_error = "no display";
+  app->errors["create_window"] = "no display";
   auto status = setup(app);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "no display");
@@ -62,11 +96,11 @@ TEST(Setup, ReturnsTheShellErrorWhenTheWindowCannotBeCreated) {
 
 TEST(Setup, AWindowWithoutSidebarMaterialStillStartsTheRuntime) {
   auto app = app_without_resources();
-  app->sidebar_material_error = "no compositor";
+  app->window_errors["add_sidebar_material"] = "no compositor";
   ASSERT_TRUE(setup(app));
-  MemoryWindow* window = app->window("main");
+  auto window = app->memory_window("main");
   EXPECT_FALSE(window->has_sidebar_material);
-  EXPECT_EQ(window->webview().evaluated_scripts.size(), 1u);
+  EXPECT_EQ(window->memory_main_webview()->evaluated_scripts.size(), 1u);
   EXPECT_TRUE(window->visible);
 }
 
@@ -83,19 +117,21 @@ class PageLoad : public testing::TestWithParam<PageLoadCase> {};
 
 TEST_P(PageLoad, OnlyFinishedProductLoadsInTheMainWebviewAreTreated) {
   const auto& param = GetParam();
-  MemoryApp app;
-  config::WindowDefinition definition = config::app_config().windows[0];
-  definition.label = param.label;
-  ASSERT_TRUE(app.create_window(definition, {}));
-  auto& webview = app.window(param.label)->webview();
+  auto app = std::make_shared<MemoryApp>();
+  ASSERT_TRUE(app->install({}, handlers()));
+  ASSERT_TRUE(app->add_window("main", kStartupPage));
+  shell::WebviewOptions browser_view;
+  browser_view.label = "browser-docs";
+  ASSERT_TRUE(app->window("main")->add_child_webview(browser_view, {0, 0}, {100, 100}));
+  auto webview = app->memory_webview(param.label);
 
-  on_page_load(webview, param.event, param.url);
+  app->fire_page_load(*webview, param.event, param.url);
 
   if (param.treated_as_product_page) {
-    EXPECT_EQ(webview.evaluated_scripts,
+    EXPECT_EQ(webview->evaluated_scripts,
               std::vector<std::string>{"window.__kestrimoChrome?.refresh(true, false);"});
   } else {
-    EXPECT_TRUE(webview.evaluated_scripts.empty());
+    EXPECT_TRUE(webview->evaluated_scripts.empty());
   }
 }
 
@@ -103,33 +139,30 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PageLoad,
     testing::Values(
         PageLoadCase{"RuntimePage", "main", PageLoadEvent::Finished, "http://127.0.0.1:5173/", true},
-        PageLoadCase{"RuntimePageAnyPath", "main", PageLoadEvent::Finished,
-                     "http://127.0.0.1:40000/a/b?c#d", true},
+        PageLoadCase{"RuntimePageAnyPath", "main", PageLoadEvent::Finished, "http://127.0.0.1:40000/a/b?c#d", true},
         PageLoadCase{"HexLoopback", "main", PageLoadEvent::Finished, "http://0x7f.1:8080/", true},
-        PageLoadCase{"StartupPage", "main", PageLoadEvent::Finished,
-                     "kestrimo-app://kestrimo.invalid/index.html", true},
+        PageLoadCase{"StartupPage", "main", PageLoadEvent::Finished, "kestrimo-app://kestrimo.invalid/index.html",
+                     true},
         PageLoadCase{"EmbeddedHostUnderAnyScheme", "main", PageLoadEvent::Finished,
                      "http://kestrimo.invalid/index.html", true},
         PageLoadCase{"HostNamedLikeAnApp", "main", PageLoadEvent::Finished, "http://app/", false},
         PageLoadCase{"LoadStart", "main", PageLoadEvent::Started, "http://127.0.0.1:5173/", false},
         PageLoadCase{"Https", "main", PageLoadEvent::Finished, "https://127.0.0.1:5173/", false},
         PageLoadCase{"Localhost", "main", PageLoadEvent::Finished, "http://localhost:5173/", false},
-        PageLoadCase{"OtherLoopback", "main", PageLoadEvent::Finished, "http://127.0.0.2:5173/",
-                     false},
+        PageLoadCase{"OtherLoopback", "main", PageLoadEvent::Finished, "http://127.0.0.2:5173/", false},
         PageLoadCase{"Ipv6Loopback", "main", PageLoadEvent::Finished, "http://[::1]:5173/", false},
         PageLoadCase{"OutsidePage", "main", PageLoadEvent::Finished, "https://example.com/", false},
         PageLoadCase{"Unparsable", "main", PageLoadEvent::Finished, "not a url", false},
-        PageLoadCase{"BrowserView", "browser-docs", PageLoadEvent::Finished,
-                     "http://127.0.0.1:5173/", false}),
+        PageLoadCase{"BrowserView", "browser-docs", PageLoadEvent::Finished, "http://127.0.0.1:5173/", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageLoadWindowMode, FullScreenWindowCannotBeResizedByItsEdges) {
-  MemoryApp app;
-  ASSERT_TRUE(app.create_window(config::app_config().windows[0], {}));
-  auto* window = app.window("main");
+  auto app = std::make_shared<MemoryApp>();
+  ASSERT_TRUE(app->add_window("main", kStartupPage));
+  auto window = app->memory_window("main");
   window->fullscreen = true;
-  on_page_load(window->webview(), PageLoadEvent::Finished, "http://127.0.0.1:5173/");
-  EXPECT_EQ(window->webview().evaluated_scripts,
+  on_page_load(*window->main_webview(), PageLoadEvent::Finished, "http://127.0.0.1:5173/");
+  EXPECT_EQ(window->memory_main_webview()->evaluated_scripts,
             std::vector<std::string>{"window.__kestrimoChrome?.refresh(false, true);"});
 }
 
@@ -144,14 +177,14 @@ class OpenedUrls : public testing::TestWithParam<OpenedUrlsCase> {};
 
 TEST_P(OpenedUrls, OnlyTheExactCompletionUrlBringsTheWindowForwardOnce) {
   auto app = std::make_shared<MemoryApp>();
-  ASSERT_TRUE(app->create_window(config::app_config().windows[0], {}));
-  auto* window = app->window("main");
+  ASSERT_TRUE(app->add_window("main", kStartupPage));
+  auto window = app->memory_window("main");
   window->minimized = true;
 
   on_run_event(app, RunEvent{.kind = RunEvent::Kind::OpenedUrls, .urls = GetParam().urls});
 
   if (GetParam().brings_window_forward) {
-    const std::vector<std::string> expected = {"unminimize", "show", "webview.focus", "focus"};
+    const std::vector<std::string> expected = {"unminimize", "show", "main.focus", "focus"};
     EXPECT_EQ(window->calls, expected);
     EXPECT_TRUE(window->visible);
     EXPECT_FALSE(window->minimized);
@@ -166,11 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OpenedUrlsCase{"Exact", {"kestrimo://auth/feishu/complete"}, true},
         OpenedUrlsCase{"AmongOthersAndTwice",
-                       {"https://example.com/", "kestrimo://auth/feishu/complete",
-                        "kestrimo://auth/feishu/complete"},
+                       {"https://example.com/", "kestrimo://auth/feishu/complete", "kestrimo://auth/feishu/complete"},
                        true},
-        OpenedUrlsCase{"UpperCaseSchemeSerializesToTheSameUrl",
-                       {"KESTRIMO://auth/feishu/complete"}, true},
+        OpenedUrlsCase{"UpperCaseSchemeSerializesToTheSameUrl", {"KESTRIMO://auth/feishu/complete"}, true},
         OpenedUrlsCase{"WithQuery", {"kestrimo://auth/feishu/complete?code=1"}, false},
         OpenedUrlsCase{"WithFragment", {"kestrimo://auth/feishu/complete#x"}, false},
         OpenedUrlsCase{"TrailingSlash", {"kestrimo://auth/feishu/complete/"}, false},
@@ -181,18 +212,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunEvents, CompletionUrlBeforeTheWindowExistsDoesNothing) {
   auto app = std::make_shared<MemoryApp>();
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::OpenedUrls,
-                             .urls = {"kestrimo://auth/feishu/complete"}});
+  on_run_event(app, RunEvent{.kind = RunEvent::Kind::OpenedUrls, .urls = {"kestrimo://auth/feishu/complete"}});
   EXPECT_EQ(app->window("main"), nullptr);
 }
 
 TEST(RunEvents, ExitRequestAndExitWithoutARuntimeAreHarmless) {
   auto app = app_without_resources();
-  ASSERT_TRUE(setup(app));
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::ExitRequested, .urls = {}});
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Exit, .urls = {}});
-  on_run_event(app, RunEvent{.kind = RunEvent::Kind::Other, .urls = {}});
-  EXPECT_EQ(app->window("main")->webview().evaluated_scripts.size(), 1u);
+  ASSERT_TRUE(app->install(app_options(config::app_config()), handlers()));
+  ASSERT_TRUE(app->run_setup());
+  app->deliver_exit_request();
+  EXPECT_EQ(app->exit_holds(), 0);
+  EXPECT_EQ(app->timer_count(), 0);
+  app->deliver_exit();
+  app->fire_run_event(RunEvent{.kind = RunEvent::Kind::Other, .urls = {}});
+  EXPECT_EQ(app->memory_webview("main")->evaluated_scripts.size(), 1u);
+}
+
+TEST(Run, BuildsTheMenuSetsUpAndAnswersTheBridge) {
+  MemoryPaths no_resources;
+  std::shared_ptr<shell::memory::PageCall> zoom;
+  MemoryBackend backend(std::move(no_resources), [&](MemoryApp& app) {
+    // Menu items the application does not know are ignored.
+    app.fire_menu_event("no-such-item");
+    zoom = app.call(app.webview("main"), "shell_set_zoom", R"({"label": "main", "value": 1.25})");
+  });
+  EXPECT_EQ(run(backend), 0);
+
+  MemoryApp& app = *backend.app;
+  EXPECT_EQ(app.options().identifier, "com.norvale.kestrimo");
+  ASSERT_TRUE(app.menu());
+  std::vector<std::string> titles;
+  for (const auto& item : app.menu()->items) titles.push_back(item.label);
+  EXPECT_EQ(titles, (std::vector<std::string>{"KESTRIMO", "File", "Edit", "View", "Window", "Help"}));
+
+  auto window = app.memory_window("main");
+  ASSERT_NE(window, nullptr);
+  // The startup page called from the main webview: the policy let it
+  // through and the built-in acted on the main webview.
+  ASSERT_TRUE(zoom && zoom->outcome());
+  EXPECT_EQ(*zoom->outcome(), Result<std::string>("null"));
+  EXPECT_EQ(window->memory_main_webview()->zoom_requests, std::vector<double>{1.25});
+}
+
+class FailingBackend final : public shell::Backend {
+ public:
+  Result<int> run(shell::AppOptions, shell::Handlers) override { return fail("no display"); }
+};
+
+TEST(Run, ABuildFailureIsReportedAndEndsWithAFailureStatus) {
+  FailingBackend backend;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(backend), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error while building KESTRIMO desktop client: no display\n");
 }
 
 }  // namespace

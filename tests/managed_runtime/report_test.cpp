@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "config/app_config.h"
 #include "managed_runtime/report.h"
+#include "shell/embedded.h"
 #include "shell/memory/memory_shell.h"
 
 namespace kestrimo::managed_runtime {
@@ -19,7 +20,7 @@ using shell::memory::MemoryApp;
 
 std::shared_ptr<MemoryApp> app_with_main_window() {
   auto app = std::make_shared<MemoryApp>();
-  auto window = app->create_window(config::app_config().windows[0], {});
+  auto window = app->add_window("main", shell::embedded_url("index.html"));
   if (!window) ADD_FAILURE() << window.error();
   return app;
 }
@@ -33,8 +34,6 @@ url::Url parsed(std::string_view text) {
 // Runs `work` on a thread other than the test's, which is the main thread.
 void from_another_thread(const std::function<void()>& work) { std::thread(work).join(); }
 
-const std::vector<std::string> kRevealCalls = {"show", "webview.focus"};
-
 TEST(FailureScript, PassesTheTextAsAJsonString) {
   EXPECT_EQ(failure_script("plain"), R"(window.kestrimoStartupFailed?.("plain");)");
   EXPECT_EQ(failure_script("say \"hi\" C:\\path\nnext\ttab 启动"),
@@ -44,55 +43,73 @@ TEST(FailureScript, PassesTheTextAsAJsonString) {
 TEST(ShowStartupFailure, OnTheMainThreadEvaluatesTheScriptAtOnceThenReveals) {
   auto app = app_with_main_window();
   show_startup_failure(app, "packaged desktop runtime is missing /r/\"node\"");
-  auto& window = *app->window("main");
-  EXPECT_EQ(window.webview().evaluated_scripts,
+  auto& window = *app->memory_window("main");
+  EXPECT_EQ(window.memory_main_webview()->evaluated_scripts,
             std::vector<std::string>{
                 R"(window.kestrimoStartupFailed?.("packaged desktop runtime is missing /r/\"node\"");)"});
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"webview.evaluate", "show", "webview.focus"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"main.evaluate_script", "show", "main.focus"}));
   EXPECT_TRUE(window.visible);
 }
 
 TEST(ShowStartupFailure, FromTheWaitThreadRunsWhenTheMainThreadTakesTheTask) {
   auto app = app_with_main_window();
   from_another_thread([&] { show_startup_failure(app, "late"); });
-  auto& window = *app->window("main");
+  auto& window = *app->memory_window("main");
   EXPECT_TRUE(window.calls.empty());
   EXPECT_EQ(app->run_pending(), 1);
-  EXPECT_EQ(window.webview().evaluated_scripts,
+  EXPECT_EQ(window.memory_main_webview()->evaluated_scripts,
             std::vector<std::string>{R"(window.kestrimoStartupFailed?.("late");)"});
   EXPECT_TRUE(window.visible);
 }
 
 TEST(ShowStartupFailure, RevealsTheWindowEvenWhenTheScriptFails) {
   auto app = app_with_main_window();
-  auto& window = *app->window("main");
-  window.webview().evaluate_error = "page not ready";
+  auto& window = *app->memory_window("main");
+  window.memory_main_webview()->errors["evaluate_script"] = "page not ready";
   show_startup_failure(app, "anything");
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"webview.evaluate", "show", "webview.focus"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"main.evaluate_script", "show", "main.focus"}));
+  EXPECT_TRUE(window.visible);
 }
 
 TEST(RevealRuntime, NavigatesToTheNormalisedAddressThenReveals) {
   auto app = app_with_main_window();
   from_another_thread([&] { reveal_runtime(app, parsed("http://127.0.0.1:4569?x=1#top")); });
   EXPECT_EQ(app->run_pending_for(5s), 1);
-  auto& window = *app->window("main");
-  EXPECT_EQ(window.webview().navigations, std::vector<std::string>{"http://127.0.0.1:4569/?x=1#top"});
-  EXPECT_TRUE(window.webview().evaluated_scripts.empty());
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"webview.navigate", "show", "webview.focus"}));
+  auto& window = *app->memory_window("main");
+  EXPECT_EQ(window.memory_main_webview()->navigations, std::vector<std::string>{"http://127.0.0.1:4569/?x=1#top"});
+  EXPECT_TRUE(window.memory_main_webview()->evaluated_scripts.empty());
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"main.navigate", "show", "main.focus"}));
 }
 
 TEST(RevealRuntime, ARefusedNavigationShowsItsTextOnTheStartupPageThenReveals) {
   auto app = app_with_main_window();
-  auto& window = *app->window("main");
-  window.webview().navigate_error = "load \"refused\"";
+  auto& window = *app->memory_window("main");
+  auto& webview = *window.memory_main_webview();
+  webview.errors["navigate"] = "load \"refused\"";
   from_another_thread([&] { reveal_runtime(app, parsed("http://127.0.0.1:4569/")); });
   EXPECT_EQ(app->run_pending_for(5s), 1);
-  EXPECT_EQ(window.webview().evaluated_scripts,
+  EXPECT_EQ(webview.evaluated_scripts,
             std::vector<std::string>{
                 R"(window.kestrimoStartupFailed?.("无法打开本地 Agent 页面：load \"refused\"");)"});
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"webview.navigate", "webview.evaluate", "show",
-                                                    "webview.focus"}));
-  EXPECT_EQ(*window.webview().url(), config::embedded_url("index.html"));
+  EXPECT_EQ(window.calls,
+            (std::vector<std::string>{"main.navigate", "main.evaluate_script", "show", "main.focus"}));
+  EXPECT_EQ(webview.current_url(), shell::embedded_url("index.html"));
+}
+
+// An exit that comes while a report is on its way to the main thread: the
+// window, hidden for the exit, must not come back.
+TEST(Report, ATaskWhoseWaitWasCancelledDoesNothing) {
+  auto app = app_with_main_window();
+  std::stop_source exiting;
+  from_another_thread([&] {
+    reveal_runtime(app, parsed("http://127.0.0.1:4569/"), exiting.get_token());
+    show_startup_failure(app, "too late", exiting.get_token());
+  });
+  exiting.request_stop();
+  EXPECT_EQ(app->run_pending(), 2);
+  auto& window = *app->memory_window("main");
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_FALSE(window.visible);
 }
 
 TEST(Report, WithoutAMainWebviewNothingHappens) {
@@ -112,7 +129,7 @@ TEST(Report, TasksPostedAfterTheLoopEndedAreDroppedWithTheirHandles) {
   });
   show_startup_failure(app, "too late on the main thread");
   EXPECT_EQ(app->run_pending(), 0);
-  auto& window = *app->window("main");
+  auto& window = *app->memory_window("main");
   EXPECT_TRUE(window.calls.empty());
   EXPECT_FALSE(window.visible);
   // No task kept its clone of the handle alive.

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "config/app_config.h"
+#include "shell/embedded.h"
 #include "managed_runtime/runtime.h"
 #include "shell/memory/memory_shell.h"
 #include "tests/core/process/test_support.h"
@@ -123,10 +123,11 @@ class RuntimeTest : public ::testing::Test {
   }
   void make_app(shell::memory::MemoryPaths paths) {
     app_ = std::make_shared<shell::memory::MemoryApp>(std::move(paths));
-    auto window = app_->create_window(config::app_config().windows[0], {});
+    auto window = app_->add_window("main", shell::embedded_url("index.html"));
     if (!window) ADD_FAILURE() << window.error();
   }
-  shell::memory::MemoryWindow& main_window() { return *app().window("main"); }
+  shell::memory::MemoryWindow& main_window() { return *app().memory_window("main"); }
+  shell::memory::MemoryWebview& main_webview() { return *app().memory_webview("main"); }
 
   // Ends `child` and its group at teardown unless the test collected it.
   ScopedChild& adopt(process::Child child) {

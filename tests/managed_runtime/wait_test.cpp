@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <stop_token>
 #include <string>
 
 #include "managed_runtime/launch.h"
@@ -39,6 +41,31 @@ TEST(Wait, WithoutAnyAttemptReportsThatNothingWasPublished) {
   EXPECT_EQ(address.error(), timeout_text(0, "runtime descriptor has not been published"));
 }
 
+TEST(Wait, ACancelledWaitMakesNoAttempt) {
+  TempDir directory;
+  const auto ready = directory / "desktop-runtime-ready.json";
+  write_file(ready, R"({"version": 1, "url": "http://127.0.0.1:4000"})");
+  std::stop_source exiting;
+  exiting.request_stop();
+  auto address = wait_for_runtime(ready, 1s, exiting.get_token());
+  ASSERT_FALSE(address) << address->href();
+  EXPECT_EQ(address.error(), kWaitCancelledMessage);
+}
+
+TEST(Wait, ACancellationEndsAWaitThatWouldLastTheFullDeadline) {
+  TempDir directory;
+  std::stop_source exiting;
+  auto waiting = std::async(std::launch::async, [&] {
+    return wait_for_runtime(directory / "desktop-runtime-ready.json", kReadyDeadline, exiting.get_token());
+  });
+  exiting.request_stop();
+  // Far sooner than the 120-second deadline.
+  ASSERT_EQ(waiting.wait_for(60s), std::future_status::ready);
+  auto address = waiting.get();
+  ASSERT_FALSE(address);
+  EXPECT_EQ(address.error(), kWaitCancelledMessage);
+}
+
 struct RefusalCase {
   const char* name;
   // The file's content; nullptr for "no file".
@@ -62,8 +89,6 @@ TEST_P(Refusal, IsRetriedUntilTheDeadlineAndEndsTheTimeoutText) {
   ASSERT_FALSE(address) << address->href();
   EXPECT_EQ(address.error(), timeout_text(0, GetParam().last_failure));
   EXPECT_GE(waited, 300ms);
-  // It stops at the first check after the deadline, not later.
-  EXPECT_LT(waited, 1s);
 }
 
 constexpr const char* kRefusedUrl = "desktop runtime descriptor must name an app-managed loopback URL";

@@ -12,11 +12,6 @@ constexpr MaterialColor rgb(int red, int green, int blue, double alpha) {
 // at the desktop without making the sidebar text hard to read.
 constexpr double kActiveAlpha = 0.86;
 
-// A destroyed widget has dropped its handlers already.
-void disconnect_if_connected(gpointer instance, gulong handler) {
-  if (g_signal_handler_is_connected(instance, handler)) g_signal_handler_disconnect(instance, handler);
-}
-
 }  // namespace
 
 MaterialColor material_color(Appearance appearance, bool window_active, bool composited) {
@@ -28,27 +23,31 @@ MaterialColor material_color(Appearance appearance, bool window_active, bool com
 }
 
 std::unique_ptr<SidebarMaterial> SidebarMaterial::create(Appearance appearance) {
-  return std::unique_ptr<SidebarMaterial>(new SidebarMaterial(appearance));
+  return std::make_unique<SidebarMaterial>(Key{}, appearance);
 }
 
-SidebarMaterial::SidebarMaterial(Appearance appearance)
-    : appearance_(appearance),
-      widget_(GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()))),
-      screen_(gtk_widget_get_screen(widget_)) {
-  gtk_widget_set_hexpand(widget_, TRUE);
-  gtk_widget_set_vexpand(widget_, TRUE);
-  gtk_widget_set_name(widget_, "kestrimo-sidebar-material");
-  draw_handler_ = g_signal_connect(widget_, "draw", G_CALLBACK(on_draw), this);
+SidebarMaterial::SidebarMaterial(Key, Appearance appearance)
+    : appearance_(appearance), widget_(glib::GRef<GtkWidget>::retain(gtk_drawing_area_new())) {
+  GtkWidget* widget = widget_.get();
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  gtk_widget_set_name(widget, "kestrimo-sidebar-material");
+  connections_.push_back(glib::connect_signal(widget, "draw", on_draw, this));
   // The inactive look follows the toplevel's backdrop state.
-  state_handler_ = g_signal_connect_swapped(widget_, "state-flags-changed",
-                                            G_CALLBACK(on_repaint_needed), this);
-  composited_handler_ = g_signal_connect_swapped(screen_, "composited-changed",
-                                                 G_CALLBACK(on_repaint_needed), this);
+  connections_.push_back(glib::SignalConnection(
+      widget, g_signal_connect_swapped(widget, "state-flags-changed", G_CALLBACK(on_repaint_needed), this)));
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  connections_.push_back(glib::SignalConnection(
+      screen, g_signal_connect_swapped(screen, "composited-changed", G_CALLBACK(on_repaint_needed), this)));
   // Not every window manager sets the focused state that GTK turns into the
   // backdrop flag (openbox does not), so the window's activation is watched
   // directly.
-  hierarchy_handler_ =
-      g_signal_connect(widget_, "hierarchy-changed", G_CALLBACK(on_hierarchy_changed), this);
+  connections_.push_back(glib::connect_signal(widget, "hierarchy-changed", on_hierarchy_changed, this));
+}
+
+SidebarMaterial::~SidebarMaterial() {
+  forget_toplevel();
+  connections_.clear();
 }
 
 void SidebarMaterial::on_hierarchy_changed(GtkWidget*, GtkWidget*, gpointer self) noexcept {
@@ -57,44 +56,32 @@ void SidebarMaterial::on_hierarchy_changed(GtkWidget*, GtkWidget*, gpointer self
 
 void SidebarMaterial::follow_toplevel() {
   forget_toplevel();
-  GtkWidget* toplevel = gtk_widget_get_toplevel(widget_);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget_.get());
   if (!GTK_IS_WINDOW(toplevel)) return;
-  toplevel_ = toplevel;
-  g_object_add_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
-  active_handler_ = g_signal_connect_swapped(toplevel_, "notify::is-active",
-                                             G_CALLBACK(on_repaint_needed), this);
+  toplevel_ = glib::GRef<GtkWidget>::retain(toplevel);
+  active_ = glib::SignalConnection(
+      toplevel, g_signal_connect_swapped(toplevel, "notify::is-active", G_CALLBACK(on_repaint_needed), this));
 }
 
 void SidebarMaterial::forget_toplevel() {
-  if (toplevel_ == nullptr) return;
-  disconnect_if_connected(toplevel_, active_handler_);
-  g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
-  toplevel_ = nullptr;
-}
-
-SidebarMaterial::~SidebarMaterial() {
-  forget_toplevel();
-  disconnect_if_connected(widget_, hierarchy_handler_);
-  disconnect_if_connected(screen_, composited_handler_);
-  disconnect_if_connected(widget_, state_handler_);
-  disconnect_if_connected(widget_, draw_handler_);
-  g_object_unref(widget_);
+  active_.disconnect();
+  toplevel_.reset();
 }
 
 void SidebarMaterial::set_appearance(Appearance appearance) {
   if (appearance_ == appearance) return;
   appearance_ = appearance;
-  gtk_widget_queue_draw(widget_);
+  gtk_widget_queue_draw(widget_.get());
 }
 
 void SidebarMaterial::on_repaint_needed(gpointer self) noexcept {
-  gtk_widget_queue_draw(static_cast<SidebarMaterial*>(self)->widget_);
+  gtk_widget_queue_draw(static_cast<SidebarMaterial*>(self)->widget_.get());
 }
 
 gboolean SidebarMaterial::on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept {
   const auto& material = *static_cast<SidebarMaterial*>(self);
-  const bool active = material.toplevel_ != nullptr
-                          ? gtk_window_is_active(GTK_WINDOW(material.toplevel_)) != FALSE
+  const bool active = material.toplevel_
+                          ? gtk_window_is_active(GTK_WINDOW(material.toplevel_.get())) != FALSE
                           : (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_BACKDROP) == 0;
   const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(widget)) != FALSE;
   const MaterialColor color = material_color(material.appearance_, active, composited);

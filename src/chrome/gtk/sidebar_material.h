@@ -7,11 +7,15 @@
 //
 // Main thread only. The material owns one reference on its widget; whoever
 // places the widget in a container keeps it alive there too. Destroying the
-// material stops the widget from painting anything of its own.
+// material stops the widget from painting anything of its own and from
+// following its window.
 
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
+
+#include "glib/glib_raii.h"
 
 namespace kestrimo::chrome::gtk {
 
@@ -40,14 +44,19 @@ class SidebarMaterial {
 
   // The widget to place at the bottom of the window's content; it expands to
   // fill what it is given.
-  GtkWidget* widget() const { return widget_; }
+  GtkWidget* widget() const { return widget_.get(); }
 
   Appearance appearance() const { return appearance_; }
   // Switches at once, without a cross-fade.
   void set_appearance(Appearance appearance);
 
  private:
-  explicit SidebarMaterial(Appearance appearance);
+  struct Key {};
+
+ public:
+  SidebarMaterial(Key, Appearance appearance);
+
+ private:
   static gboolean on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept;
   static void on_repaint_needed(gpointer self) noexcept;
   static void on_hierarchy_changed(GtkWidget* widget, GtkWidget* previous, gpointer self) noexcept;
@@ -55,16 +64,11 @@ class SidebarMaterial {
   void forget_toplevel();
 
   Appearance appearance_;
-  GtkWidget* widget_ = nullptr;
-  GdkScreen* screen_ = nullptr;
-  gulong draw_handler_ = 0;
-  gulong state_handler_ = 0;
-  gulong composited_handler_ = 0;
-  gulong hierarchy_handler_ = 0;
-  // The window the material is in, watched for activation; cleared by GLib
-  // (weak pointer) if the window goes first.
-  GtkWidget* toplevel_ = nullptr;
-  gulong active_handler_ = 0;
+  glib::GRef<GtkWidget> widget_;
+  std::vector<glib::SignalConnection> connections_;
+  // The window the material is in, watched for activation.
+  glib::GRef<GtkWidget> toplevel_;
+  glib::SignalConnection active_;
 };
 
 }  // namespace kestrimo::chrome::gtk

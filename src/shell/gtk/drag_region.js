@@ -1,11 +1,14 @@
 // The window shell's drag regions. Runs at document start in the top frame of
-// the main webview, in the shell's own script world: the page shares the DOM
-// with it but sees neither this script nor the message handler it posts to.
+// a webview with the command bridge, in the shell's own script world, after
+// the bridge's host (bridge_host.js): the page shares the DOM with it but sees
+// neither this script nor the bridge's native side.
 //
 // An element carrying data-kestrimo-drag-region is a window-drag region; with
 // the value "deep" its descendants are too, without it only the element
-// itself. A primary press there that then moves by a few pixels starts a
-// native window move; a double press toggles maximize. A press that only
+// itself. A primary press there that then moves by a few pixels asks for a
+// native window move, a double press for a maximize toggle: the built-in
+// command "shell_start_dragging" with {} or {"toggleMaximize": true}, which
+// the application may refuse like any other command. A press that only
 // clicks is left alone, so the page still gets its click and double-click
 // stays recognisable. Presses on interactive elements inside a region (links,
 // form controls, editable text, focusable and button-like elements) and on
@@ -23,8 +26,10 @@
   // as a drag rather than a click.
   const DRAG_THRESHOLD_PX = 4;
 
-  const handler = window.webkit?.messageHandlers?.kestrimoDrag;
-  if (!handler) return;
+  const invoke = globalThis.__kestrimoShellInvoke;
+  if (!invoke) return;
+  // A refused or failed gesture is simply not a gesture.
+  const startDragging = (args) => invoke("shell_start_dragging", args).catch(() => {});
 
   // Whether a press whose composed path (target first) is `path` lies in a
   // drag region. The nearest element carrying the attribute decides, walking
@@ -52,7 +57,7 @@
     // No text selection or focus change starts on a drag region.
     event.preventDefault();
     if (event.detail === 2) {
-      handler.postMessage("toggle-maximize");
+      startDragging({ toggleMaximize: true });
       return;
     }
     pending = { x: event.screenX, y: event.screenY };
@@ -67,7 +72,7 @@
     const distance = Math.hypot(event.screenX - pending.x, event.screenY - pending.y);
     if (distance < DRAG_THRESHOLD_PX) return;
     pending = null;
-    handler.postMessage("drag");
+    startDragging({});
   }, true);
 
   document.addEventListener("mouseup", () => { pending = null; }, true);

@@ -2,10 +2,12 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
-#include "shell/gtk/embedded_scheme.h"
+#include "glib/call_on_main.h"
+#include "shell/gtk/web_context.h"
 
 namespace kestrimo::shell::gtk {
 
@@ -18,84 +20,225 @@ std::size_t worker_count() {
   return cores == 0 ? 2 : std::min<std::size_t>(cores, 4);
 }
 
+const char* editing_command(StandardItem item) {
+  switch (item) {
+    case StandardItem::Undo: return WEBKIT_EDITING_COMMAND_UNDO;
+    case StandardItem::Redo: return WEBKIT_EDITING_COMMAND_REDO;
+    case StandardItem::Cut: return WEBKIT_EDITING_COMMAND_CUT;
+    case StandardItem::Copy: return WEBKIT_EDITING_COMMAND_COPY;
+    case StandardItem::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    case StandardItem::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-GtkApp::GtkApp(GtkApplication* application, const config::AppConfig& config,
-               PageLoadHandler on_page_load, std::function<void()> on_close_request)
-    : application_(application),
-      on_page_load_(std::move(on_page_load)),
-      on_close_request_(std::move(on_close_request)),
-      paths_(config.identity.identifier),
-      workers_(worker_count()) {}
+struct GtkApp::Timer {
+  std::function<bool()> tick;
+  guint source = 0;
+  bool running = true;
 
+  void stop() {
+    if (std::exchange(running, false)) g_source_remove(source);
+  }
+};
+
+GtkApp::GtkApp(GtkApplication* application, const AppOptions& options, const Handlers& handlers,
+               std::function<void()> announce_exit, std::function<void()> quit)
+    : application_(application),
+      product_name_(options.product_name),
+      embedded_asset_(options.embedded_asset),
+      on_page_load_(handlers.page_load),
+      on_invoke_(handlers.invoke),
+      paths_(options.identifier),
+      queue_(std::make_shared<glib::MainThreadQueue>(std::string(kLoopEnded))),
+      workers_(worker_count()),
+      exit_(queue_, [this] { hide_windows(); }, std::move(announce_exit), std::move(quit)) {
+  pointer_.install();
+}
+
+// Everything that holds a toolkit object went in close(), on the main thread.
 GtkApp::~GtkApp() = default;
 
-Status GtkApp::post_to_main(std::function<void()> task) { return main_queue_.post(std::move(task)); }
+Status GtkApp::post_to_main(std::function<void()> task) { return queue_->post(std::move(task)); }
 
 Status GtkApp::spawn_task(std::function<void()> task) { return workers_.submit(std::move(task)); }
 
-Status GtkApp::open_url(const std::string& url) {
-  GErrorSlot error;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) {
-    return fail(error ? error.message() : "no application can open " + url);
-  }
-  return ok();
+Result<Subscription> GtkApp::add_timer(std::chrono::milliseconds interval, std::function<bool()> tick) {
+  if (!glib::MainThreadQueue::on_main_thread()) return fail("timers are added on the main thread");
+  if (queue_->closed()) return fail(std::string(kLoopEnded));
+  auto timer = std::make_shared<Timer>(Timer{std::move(tick)});
+  timer->source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(interval.count(), 0)),
+      +[](gpointer data) noexcept -> gboolean {
+        auto& timer = **static_cast<std::shared_ptr<Timer>*>(data);
+        if (timer.tick()) return G_SOURCE_CONTINUE;
+        timer.running = false;
+        return G_SOURCE_REMOVE;
+      },
+      glib::box(timer), glib::free_box<std::shared_ptr<Timer>>);
+  std::erase_if(timers_, [](const auto& weak) { return weak.expired(); });
+  timers_.push_back(timer);
+  return Subscription([timer] { timer->stop(); });
+}
+
+void GtkApp::open_url(const std::string& url, std::function<void(Status)> done) {
+  Status posted = queue_->post([url, done] {
+    auto context = glib::GRef<GdkAppLaunchContext>::adopt(
+        gdk_display_get_app_launch_context(gdk_display_get_default()));
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer data) noexcept {
+          auto done = glib::unbox<std::function<void(Status)>>(data);
+          glib::GErrorSlot error;
+          const bool launched = g_app_info_launch_default_for_uri_finish(result, error.out()) != FALSE;
+          if (!*done) return;
+          (*done)(launched ? ok() : Status(fail(error ? error.message() : "no application can open the URL")));
+        },
+        glib::box(std::move(done)));
+  });
+  // The loop has ended: nothing will run on the main thread any more.
+  if (!posted && done) done(fail(posted.error()));
+}
+
+Result<WindowRef> GtkApp::create_window(WindowOptions window, WebviewOptions webview) {
+  if (!glib::MainThreadQueue::on_main_thread()) return fail("windows are created on the main thread");
+  if (queue_->closed()) return fail(std::string(kLoopEnded));
+  const std::string label = window.label;
+  auto core = WindowCore::create(*this, std::move(window), std::move(webview));
+  if (!core) return fail(core.error());
+  WindowRef handle = (*core)->handle();
+  // A window of this label that went from outside has left only its husk.
+  windows_.insert_or_assign(label, std::move(*core));
+  return handle;
+}
+
+Subscription GtkApp::monitor_pointer(std::function<void(const PointerEvent&)> handler) {
+  if (!glib::MainThreadQueue::on_main_thread()) return {};
+  return pointer_.subscribe(std::move(handler));
+}
+
+Result<PointerState> GtkApp::pointer_state() const {
+  return glib::call_on_main<PointerState>(*queue_, [] { return PointerMonitor::state(); });
+}
+
+void GtkApp::request_exit() {
+  (void)queue_->post([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->exit_.request();
+  });
+}
+
+Result<std::unique_ptr<ExitHold>> GtkApp::hold_exit() {
+  if (!glib::MainThreadQueue::on_main_thread()) return fail("the exit is held on the main thread");
+  return exit_.hold();
 }
 
 WebKitWebContext* GtkApp::web_context() {
-  if (!web_context_) {
-    web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
-    register_embedded_scheme(web_context_.get());
-  }
+  if (!web_context_) web_context_ = make_web_context(paths_, embedded_asset_);
   return web_context_.get();
 }
 
-Result<Window*> GtkApp::create_window(const config::WindowDefinition& definition,
-                                      std::vector<DocumentStartScript> scripts) {
-  if (!MainThreadQueue::on_main_thread()) return fail("windows are created on the main thread only");
-  if (windows_.contains(definition.label)) {
-    return fail("a window labelled " + std::string(definition.label) + " exists already");
-  }
-  WebviewOptions options{
-      .label = std::string(definition.label),
-      .context = web_context(),
-      .scripts = std::move(scripts),
-      .file_drop = definition.file_drop,
-  };
-  auto window = std::make_unique<GtkShellWindow>(application_, definition, std::move(options),
-                                                 on_page_load_, on_close_request_);
-  GtkShellWindow* created = window.get();
-  windows_.emplace(std::string(definition.label), std::move(window));
-  if (auto loaded = created->webview().navigate(config::embedded_url(definition.start_page)); !loaded) {
-    windows_.erase(std::string(definition.label));
-    return fail(loaded.error());
-  }
-  return created;
+void GtkApp::deliver_page_load(Webview& webview, PageLoadEvent event, const std::string& url) {
+  if (on_page_load_) on_page_load_(webview, event, url);
 }
 
-Webview* GtkApp::webview(std::string_view label) {
-  for (auto& [_, window] : windows_) {
-    if (window->webview().label() == label) return &window->webview();
+void GtkApp::deliver_invocation(Invocation invocation) {
+  if (!on_invoke_) {
+    invocation.answer.reject("the application takes no commands");
+    return;
+  }
+  on_invoke_(std::move(invocation));
+}
+
+void GtkApp::retire(std::unique_ptr<WebviewCore> webview) {
+  if (!webview) return;
+  retired_.push_back(std::move(webview));
+  if (!free_retired_) free_retired_ = glib::SourceId(g_idle_add(on_free_retired, this));
+}
+
+gboolean GtkApp::on_free_retired(gpointer self) noexcept {
+  auto& app = *static_cast<GtkApp*>(self);
+  app.free_retired_.forget();
+  app.retired_.clear();
+  return G_SOURCE_REMOVE;
+}
+
+WindowCore* GtkApp::focused_window() const {
+  GtkWindow* active = gtk_application_get_active_window(application_);
+  for (const auto& [label, window] : windows_) {
+    if (window->native() == active && window->slot()->core != nullptr) return window.get();
   }
   return nullptr;
 }
 
-GtkShellWindow* GtkApp::window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+void GtkApp::perform(StandardItem item) {
+  WindowCore* window = focused_window();
+  if (item == StandardItem::Quit) {
+    request_exit();
+    return;
+  }
+  if (item == StandardItem::About) {
+    gtk_show_about_dialog(window != nullptr ? window->native() : nullptr, "program-name",
+                          product_name_.c_str(), nullptr);
+    return;
+  }
+  if (window == nullptr) return;
+  // Refusals (a window that cannot be minimized, ...) are simply no action.
+  switch (item) {
+    case StandardItem::CloseWindow:
+      (void)window->request_close();
+      return;
+    case StandardItem::ToggleFullscreen:
+      (void)window->set_fullscreen(!window->state().fullscreen);
+      return;
+    case StandardItem::Minimize:
+      (void)window->minimize();
+      return;
+    case StandardItem::Maximize:
+      (void)window->toggle_maximize();
+      return;
+    default:
+      break;
+  }
+  const char* command = editing_command(item);
+  if (command == nullptr) return;
+  // The webview that has the keyboard, else the main one.
+  GtkWidget* focus = gtk_window_get_focus(window->native());
+  WebviewCore* target = window->main_webview();
+  for (WebviewCore* webview : window->webviews()) {
+    if (webview->widget() == focus) target = webview;
+  }
+  if (target != nullptr) webkit_web_view_execute_editing_command(target->view(), command);
 }
 
 void GtkApp::hide_windows() {
-  for (auto& [_, window] : windows_) {
-    if (!window->destroyed()) gtk_widget_hide(GTK_WIDGET(window->native()));
+  for (const auto& [label, window] : windows_) {
+    if (window->slot()->core != nullptr) (void)window->hide();
+  }
+  // The exit may take a while: the windows leave the screen now, not when
+  // the loop next gets round to flushing.
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    gdk_display_flush(display);
+    gdk_display_sync(display);
   }
 }
 
-void GtkApp::end_loop() { main_queue_.close(); }
+void GtkApp::end_loop() { queue_->close(); }
 
 void GtkApp::close() {
-  main_queue_.close();
+  queue_->close();
+  pointer_.uninstall();
+  for (const auto& weak : timers_) {
+    if (auto timer = weak.lock()) timer->stop();
+  }
+  timers_.clear();
+  for (auto& [label, window] : windows_) window->shut_down();
   windows_.clear();
+  retired_.clear();
+  free_retired_.remove();
+  // Queued tasks are gone (and with them every wait for the main thread), so
+  // the workers can finish what they run.
   workers_.shutdown();
   web_context_.reset();
 }

@@ -42,6 +42,12 @@ Result<std::filesystem::path> GtkPathService::app_log_dir() const {
   return *base / identifier_;
 }
 
+Result<std::filesystem::path> GtkPathService::app_cache_dir() const {
+  auto base = user_directory(g_get_user_cache_dir(), "cache");
+  if (!base) return base;
+  return *base / identifier_;
+}
+
 Result<std::filesystem::path> GtkPathService::home_dir() const {
   return user_directory(g_get_home_dir(), "home");
 }

@@ -8,6 +8,7 @@
 // - data: $XDG_DATA_HOME/<identifier> (default ~/.local/share/<identifier>);
 // - logs: $XDG_STATE_HOME/<identifier> (default ~/.local/state/<identifier>),
 //   since XDG keeps logs in the state home;
+// - cache: $XDG_CACHE_HOME/<identifier> (default ~/.cache/<identifier>);
 // - home: $HOME, or the password database's entry when it is unset.
 // The XDG directories are read through GLib, which reads the environment once
 // per process. Thread-safe.
@@ -27,6 +28,7 @@ class GtkPathService final : public PathService {
   Result<std::filesystem::path> resource_dir() const override;
   Result<std::filesystem::path> app_data_dir() const override;
   Result<std::filesystem::path> app_log_dir() const override;
+  Result<std::filesystem::path> app_cache_dir() const override;
   Result<std::filesystem::path> home_dir() const override;
 
  private:

@@ -1,12 +1,26 @@
 #pragma once
 // An in-memory window shell for tests: no display, no toolkit. It records
-// what the application asked of it (windows created, scripts evaluated,
-// navigations, shows and focus requests) and lets a test play the event loop:
-// tasks posted from other threads wait in a queue until `run_pending` runs
-// them on the test's thread, which counts as the main thread.
+// what the application asked of it (windows and webviews created with their
+// options, scripts, navigations, zoom, frames, shows and hides, the menu,
+// opened URLs) and lets a test play the platform:
+//
+// - the event loop: tasks posted from other threads, the answers of the URL
+//   opener and of script evaluation, and window events wait in a queue until
+//   `run_pending` runs them on the test's thread, which is the main thread;
+// - time: timers fire only when the test calls `advance`, deterministically,
+//   in the order they fall due; nothing sleeps;
+// - the worker pool: tasks given to `spawn_task` wait until `run_tasks`
+//   runs each on a thread of its own;
+// - the page: page loads, titles, new-window requests, navigation decisions
+//   and bridge calls (`call`), whose answer the test inspects;
+// - the user: pointer events and window events;
+// - exit: the exit request with its holds, then the exit.
+//
+// Handle calls take one lock and run inline, so worker threads may call
+// them. Faults are injected per operation through the `errors` maps.
 
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,132 +31,200 @@
 #include <thread>
 #include <vector>
 
+#include "shell/memory/memory_core.h"
+#include "shell/memory/memory_webview.h"
+#include "shell/memory/memory_window.h"
 #include "shell/shell.h"
 
 namespace kestrimo::shell::memory {
 
-class MemoryWindow;
-
-class MemoryWebview final : public Webview {
- public:
-  MemoryWebview(std::string label, MemoryWindow& window, std::string url);
-
-  const std::string& label() const override { return label_; }
-  Window& window() override;
-  Result<std::string> url() const override;
-  Status navigate(const std::string& url) override;
-  Status evaluate_script(const std::string& script) override;
-  Status focus() override;
-
-  // What happened, in order.
-  std::vector<std::string> evaluated_scripts;
-  std::vector<std::string> navigations;
-  int focus_count = 0;
-  // Faults a test can inject.
-  std::optional<std::string> navigate_error;
-  std::optional<std::string> url_error;
-  std::optional<std::string> evaluate_error;
-
-  // Moves the webview to `url` without recording a navigation, as a page
-  // would by itself.
-  void set_current_url(std::string url) { url_ = std::move(url); }
-
- private:
-  std::string label_;
-  MemoryWindow& window_;
-  std::string url_;
-};
-
-class MemoryWindow final : public Window {
- public:
-  MemoryWindow(const config::WindowDefinition& definition,
-               std::vector<DocumentStartScript> scripts, std::string start_url);
-
-  const std::string& label() const override { return label_; }
-  Status show() override;
-  Status unminimize() override;
-  Status focus() override;
-  Result<bool> is_fullscreen() const override { return fullscreen; }
-  Result<bool> is_resizable() const override { return resizable; }
-  Status add_sidebar_material() override;
-
-  MemoryWebview& webview() { return webview_; }
-
-  std::vector<DocumentStartScript> scripts;
-  bool visible = false;
-  bool minimized = false;
-  bool fullscreen = false;
-  bool resizable = true;
-  bool has_sidebar_material = false;
-  std::optional<std::string> sidebar_material_error;
-  int show_count = 0;
-  int focus_count = 0;
-  // Every window and webview operation in call order ("show", "focus",
-  // "unminimize", "webview.focus", …), for ordering checks.
-  std::vector<std::string> calls;
-
- private:
-  std::string label_;
-  MemoryWebview webview_;
-};
-
 struct MemoryPaths final : public PathService {
-  Result<std::filesystem::path> resource;
-  Result<std::filesystem::path> data;
-  Result<std::filesystem::path> log;
-  Result<std::filesystem::path> home;
+  Result<std::filesystem::path> resource = fail("no resource directory");
+  Result<std::filesystem::path> data = fail("no data directory");
+  Result<std::filesystem::path> log = fail("no log directory");
+  Result<std::filesystem::path> cache = fail("no cache directory");
+  Result<std::filesystem::path> home = fail("no home directory");
 
   Result<std::filesystem::path> resource_dir() const override { return resource; }
   Result<std::filesystem::path> app_data_dir() const override { return data; }
   Result<std::filesystem::path> app_log_dir() const override { return log; }
+  Result<std::filesystem::path> app_cache_dir() const override { return cache; }
   Result<std::filesystem::path> home_dir() const override { return home; }
 };
 
-class MemoryApp final : public App {
+// One bridge call as the page sees it: its answer once given. Any thread.
+class PageCall final : public Answer::Channel {
  public:
-  // The constructing thread is the main thread.
-  explicit MemoryApp(MemoryPaths paths = {});
-  // Ends the loop and joins the threads started by `spawn_task`.
-  ~MemoryApp() override;
-
-  Status post_to_main(std::function<void()> task) override;
-  Status spawn_task(std::function<void()> task) override;
-  StateRegistry& state() override { return state_; }
-  const PathService& paths() const override { return paths_; }
-  Status open_url(const std::string& url) override;
-  Result<Window*> create_window(const config::WindowDefinition& definition,
-                                std::vector<DocumentStartScript> scripts) override;
-  Webview* webview(std::string_view label) override;
-
-  // Runs the queued main-thread tasks (and any they queue) on this thread.
-  // Returns how many ran.
-  int run_pending();
-  // Waits up to `timeout` for at least one queued task, then runs the queue.
-  int run_pending_for(std::chrono::milliseconds timeout);
-  // From now on posting fails, as after the event loop has ended.
-  void end_loop();
-
-  MemoryWindow* window(std::string_view label);
-
-  std::vector<std::string> opened_urls;
-  std::optional<std::string> open_url_error;
-  std::optional<std::string> create_window_error;
-  // Given to every window created from now on.
-  std::optional<std::string> sidebar_material_error;
+  void send(Result<std::string> outcome) override;
+  bool settled() const;
+  // The JSON value or the rejection message; nullopt while unsettled.
+  std::optional<Result<std::string>> outcome() const;
+  // How often the channel was answered (the Answer lets one through).
+  int answers() const;
 
  private:
-  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  mutable std::mutex mutex_;
+  std::optional<Result<std::string>> outcome_;
+  int answers_ = 0;
+};
 
-  std::thread::id main_thread_;
+class MemoryApp final : public App, public std::enable_shared_from_this<MemoryApp> {
+ public:
+  // The constructing thread is the main thread. Own it by shared pointer:
+  // handlers receive it as their AppHandle.
+  explicit MemoryApp(MemoryPaths paths = {});
+  // Ends the loop.
+  ~MemoryApp() override;
+
+  // The shell interface.
+  Status post_to_main(std::function<void()> task) override;
+  Status spawn_task(std::function<void()> task) override;
+  Result<Subscription> add_timer(std::chrono::milliseconds interval, std::function<bool()> tick) override;
+  StateRegistry& state() override { return state_; }
+  const PathService& paths() const override { return paths_; }
+  void open_url(const std::string& url, std::function<void(Status)> done) override;
+  Result<WindowRef> create_window(WindowOptions window, WebviewOptions webview) override;
+  WebviewRef webview(std::string_view label) override;
+  WindowRef window(std::string_view label) override;
+  Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) override;
+  Result<PointerState> pointer_state() const override;
+  void request_exit() override;
+  Result<std::unique_ptr<ExitHold>> hold_exit() override;
+
+  // --- Building, as the backend does: keeps the options and handlers and
+  // builds the menu (its error is returned).
+  Status install(AppOptions options, Handlers handlers);
+  // Runs the setup handler, as when the loop reports ready.
+  Status run_setup();
+  const AppOptions& options() const { return options_; }
+  const std::optional<Menu>& menu() const { return menu_; }
+
+  // A window whose main webview shares its label, on `url`, with the bridge
+  // and default options otherwise.
+  Result<WindowRef> add_window(const std::string& label, const std::string& url);
+
+  // --- Typed lookups for tests.
+  std::shared_ptr<MemoryWindow> memory_window(std::string_view label) const;
+  std::shared_ptr<MemoryWebview> memory_webview(std::string_view label) const;
+
+  // --- The event loop.
+  // Runs the queued main-thread tasks (and any they queue). Returns how many ran.
+  int run_pending();
+  // How many tasks wait in the queue.
+  int queued() const;
+  // Waits up to `timeout` (real time) for a queued task, then runs the queue.
+  int run_pending_for(std::chrono::milliseconds timeout);
+  // From now on posting, timers and handle calls from other threads fail, as
+  // after the event loop has ended; queued tasks and timers are dropped.
+  void end_loop();
+  bool loop_ended() const { return core_->loop_ended; }
+
+  // --- Time.
+  // The shell's clock: starts at an arbitrary point and moves only with advance.
+  std::chrono::steady_clock::time_point now() const;
+  // Moves the clock by `by`, firing every timer that falls due on the way,
+  // earliest first (ties in the order the timers were added).
+  void advance(std::chrono::milliseconds by);
+  int timer_count() const;
+
+  // --- Workers. Starts every task given to spawn_task on its own thread
+  // and joins them; again for tasks they spawn. Returns how many ran.
+  int run_tasks();
+  int queued_tasks() const;
+
+  // --- The page.
+  // The webview's navigation hook, as for a link click; true without one.
+  bool decide_navigation(Webview& webview, const std::string& url);
+  // A page-load event: the URL becomes the webview's, its hook runs, then
+  // the application's page-load handler.
+  void fire_page_load(Webview& webview, PageLoadEvent event, const std::string& url);
+  // Started then Finished, if the navigation hook lets the load go ahead.
+  bool load(Webview& webview, const std::string& url);
+  void fire_title(Webview& webview, const std::string& title);
+  void fire_new_window(Webview& webview, const std::string& url);
+  void fire_web_process_terminated(Webview& webview);
+  // A bridge call from the top document of `caller`, made by a document at
+  // `page_url` (by default the webview's current URL), delivered to the
+  // invoke handler now. A webview without the bridge cannot call: the answer
+  // is a rejection and the handler hears nothing.
+  std::shared_ptr<PageCall> call(const WebviewRef& caller, std::string command, std::string arguments_json,
+                                 std::optional<std::string> page_url = std::nullopt);
+
+  // --- The user and the system.
+  void fire_pointer(const PointerEvent& event);
+  void fire_menu_event(const std::string& id);
+  void fire_run_event(const RunEvent& event);
+
+  // --- Exit.
+  // The exit request as the shell carries it out: every window hidden at
+  // once, then ExitRequested to the run-event handler. Holds may be taken
+  // from then on. A second request while exiting changes nothing.
+  void deliver_exit_request();
+  int exit_holds() const { return holds_->load(); }
+  bool exiting() const { return exiting_; }
+  // The end of the loop, then Exit to the run-event handler.
+  void deliver_exit();
+
+  // Recorded.
+  std::vector<std::string> opened_urls;
+  int exit_requests() const { return exit_requests_.load(); }
+  // Operation name ("create_window", "open_url", "spawn_task",
+  // "pointer_state", ...) -> failure.
+  Faults errors;
+  // Given to every window created from now on, as its `errors`.
+  Faults window_errors;
+  PointerState pointer;
+
+ private:
+  struct Timer {
+    std::chrono::milliseconds interval;
+    std::chrono::milliseconds due;
+    std::function<bool()> tick;
+    bool running = false;
+    bool removed = false;
+  };
+
+  AppHandle self();
+  std::optional<std::string> fault_of(std::string_view operation) const;
+
+  std::shared_ptr<Core> core_ = std::make_shared<Core>();
   StateRegistry state_;
   MemoryPaths paths_;
-  std::map<std::string, std::unique_ptr<MemoryWindow>, std::less<>> windows_;
+  AppOptions options_;
+  Handlers handlers_;
+  std::optional<Menu> menu_;
 
-  std::mutex queue_mutex_;
-  std::condition_variable queue_changed_;
-  std::deque<std::function<void()>> queue_;
-  bool loop_ended_ = false;
-  std::vector<std::thread> workers_;
+  std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+  std::chrono::milliseconds elapsed_{0};
+  std::map<std::uint64_t, Timer> timers_;
+  std::uint64_t next_timer_ = 0;
+
+  mutable std::mutex tasks_mutex_;
+  std::vector<std::function<void()>> tasks_;
+
+  std::map<int, std::function<void(const PointerEvent&)>> pointer_monitors_;
+  int next_monitor_ = 0;
+
+  std::atomic<int> exit_requests_{0};
+  bool exiting_ = false;
+  std::shared_ptr<std::atomic<int>> holds_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// A backend over MemoryApp: builds the application from the options and
+// handlers (a menu error is returned), runs setup (a failure prints "Failed
+// to setup app: …" and gives status 1), then hands the running application to
+// `while_running` and returns 0.
+class MemoryBackend final : public Backend {
+ public:
+  MemoryBackend(MemoryPaths paths, std::function<void(MemoryApp&)> while_running);
+  Result<int> run(AppOptions options, Handlers handlers) override;
+
+  // The application of the last run, for inspection afterwards.
+  std::shared_ptr<MemoryApp> app;
+
+ private:
+  MemoryPaths paths_;
+  std::function<void(MemoryApp&)> while_running_;
 };
 
 }  // namespace kestrimo::shell::memory

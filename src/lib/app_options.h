@@ -1,0 +1,21 @@
+#pragma once
+// The fixed configuration, as the window shell's options: the application's
+// identity and embedded pages, and the main window with its webview.
+
+#include "config/app_config.h"
+#include "shell/shell.h"
+
+namespace kestrimo::lib {
+
+// Identity, and the embedded assets (the startup page at "/index.html").
+shell::AppOptions app_options(const config::AppConfig& config);
+
+// Every window setting of the definition that the shell can carry. There is
+// no position (the window manager places the window).
+shell::WindowOptions window_options(const config::WindowDefinition& definition);
+
+// The webview on the embedded start page, with the command bridge, a
+// transparent background and the document-start scripts.
+shell::WebviewOptions webview_options(const config::WindowDefinition& definition);
+
+}  // namespace kestrimo::lib

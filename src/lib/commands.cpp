@@ -1,0 +1,94 @@
+#include "lib/commands.h"
+
+#include <utility>
+
+#include "browser/request.h"
+#include "external_url/open_external.h"
+#include "lib/command_arguments.h"
+
+namespace kestrimo::lib {
+namespace {
+
+// Runs the operation behind one decoded synchronous call and answers it
+// (the URL opener answers later, from the main loop).
+class SyncCall {
+ public:
+  SyncCall(const shell::AppHandle& app, shell::Invocation& invocation) : app_(app), invocation_(invocation) {}
+
+  void operator()(const BeginResizeArguments&) const { unavailable(); }
+  void operator()(const SidebarAppearanceArguments&) const { unavailable(); }
+  void operator()(const TrafficLightArguments&) const { unavailable(); }
+
+  void operator()(const OpenExternalArguments& arguments) const {
+    external_url::open_external(*app_, *invocation_.webview, arguments.url,
+                                [answer = invocation_.answer](Status opened) { answer.settle(opened); });
+  }
+
+  // A drag region's press starts a window move; its double press maximizes
+  // or restores the window, as a title bar does.
+  void operator()(const StartDraggingArguments& arguments) const {
+    shell::Window& window = *invocation_.window;
+    answer().settle(arguments.toggle_maximize ? window.toggle_maximize() : window.start_dragging());
+  }
+
+  void operator()(const SetZoomArguments& arguments) const {
+    shell::WebviewRef main = app_->webview("main");
+    if (!main) return answer().reject(std::string(shell::kClosedWebview));
+    answer().settle(main->set_zoom(arguments.factor));
+  }
+
+ private:
+  const shell::Answer& answer() const { return invocation_.answer; }
+  void unavailable() const { answer().reject(not_available_message(invocation_.command)); }
+
+  const shell::AppHandle& app_;
+  shell::Invocation& invocation_;
+};
+
+// Runs on a worker of the task pool: decodes `request`, then carries it out.
+void run_browser(shell::Invocation invocation) {
+  auto request = browser::decode_request_text(invocation.arguments_json);
+  if (!request) return invocation.answer.reject(request.error());
+  invocation.answer.reject(not_available_message(browser::kCommand));
+}
+
+void dispatch_browser(const shell::AppHandle& app, shell::Invocation& invocation) {
+  // A copy of the answer stays here, so a task the pool refuses is answered
+  // with the pool's own text rather than as dropped.
+  const shell::Answer answer = invocation.answer;
+  auto spawned = app->spawn_task(
+      [invocation = std::move(invocation)]() mutable { run_browser(std::move(invocation)); });
+  if (!spawned) answer.reject(spawned.error());
+}
+
+}  // namespace
+
+bool is_table_command(std::string_view command) {
+  return command == browser::kCommand || (command.starts_with("desktop_") && is_synchronous_command(command));
+}
+
+std::string not_available_message(std::string_view command) {
+  return std::string(command) + " is not available yet";
+}
+
+bool dispatch(const shell::AppHandle& app, shell::Invocation& invocation) {
+  const bool asynchronous = invocation.command == browser::kCommand;
+  if (!asynchronous && !is_synchronous_command(invocation.command)) return false;
+  if (!invocation.webview || !invocation.window) {
+    invocation.answer.reject(std::string(shell::kClosedWebview));
+    return true;
+  }
+  if (asynchronous) {
+    dispatch_browser(app, invocation);
+    return true;
+  }
+  auto arguments = decode_arguments(invocation.command, invocation.arguments_json);
+  if (!arguments) {
+    invocation.answer.reject(arguments.error());
+    return true;
+  }
+  std::visit(SyncCall(app, invocation), *arguments);
+  return true;
+}
+
+}  // namespace kestrimo::lib

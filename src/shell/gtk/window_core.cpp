@@ -1,0 +1,310 @@
+#include "shell/gtk/window_core.h"
+
+#include <utility>
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/handles.h"
+#include "shell/gtk/window_frame.h"
+#include "shell/gtk/window_style.h"
+
+namespace kestrimo::shell::gtk {
+
+struct WindowCore::Subscribers {
+  std::map<int, std::function<void(const WindowEvent&)>> handlers;
+  int next_id = 0;
+};
+
+Result<std::unique_ptr<WindowCore>> WindowCore::create(GtkApp& app, WindowOptions window,
+                                                       WebviewOptions webview) {
+  if (window.label.empty()) return fail("a window needs a label");
+  if (webview.label.empty()) webview.label = window.label;
+  if (app.registry().has_window(window.label)) {
+    return fail("a window labelled " + window.label + " exists already");
+  }
+  if (app.registry().has_webview(webview.label)) {
+    return fail("a webview labelled " + webview.label + " exists already");
+  }
+  auto core = std::make_unique<WindowCore>(Key{}, app, window);
+  auto main = WebviewCore::create(app, *core, webview, true);
+  if (!main) {
+    core->shut_down();
+    return fail(main.error());
+  }
+  core->main_webview_ = std::move(*main);
+  GtkWidget* view = core->main_webview_->widget();
+  gtk_overlay_add_overlay(GTK_OVERLAY(core->overlay_), view);
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(core->overlay_), view, 0);  // below the top layer
+  gtk_widget_show(view);
+
+  auto webview_handle = std::make_shared<WebviewHandle>(webview.label, app.queue(), core->main_webview_->slot());
+  core->main_webview_->set_handle(webview_handle);
+  core->handle_ = std::make_shared<WindowHandle>(window.label, app.queue(), core->slot_, webview_handle);
+  webview_handle->set_window(core->handle_);
+  app.registry().add_window(window.label, core->handle_);
+  app.registry().add_webview(webview.label, webview_handle);
+
+  core->main_webview_->start();
+  if (window.visible) (void)core->show();
+  return core;
+}
+
+WindowCore::WindowCore(Key, GtkApp& app, const WindowOptions& options)
+    : app_(app),
+      label_(options.label),
+      slot_(std::make_shared<WindowSlot>()),
+      subscribers_(std::make_shared<Subscribers>()) {
+  slot_->core = this;
+  window_ = glib::GRef<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(app.application())));
+  build_layout();
+  apply_options(options);
+
+  GtkWindow* window = window_.get();
+  connections_.push_back(glib::connect_signal(window, "delete-event", on_delete, this));
+  connections_.push_back(glib::connect_signal(window, "destroy", on_destroy, this));
+  connections_.push_back(
+      glib::SignalConnection(window, g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this)));
+  // Before GTK's own handler, which ends the emission; GDK has taken the new
+  // geometry by then.
+  connections_.push_back(glib::connect_signal(window, "configure-event", on_configure, this));
+  connections_.push_back(
+      glib::SignalConnection(window, g_signal_connect_after(window, "map", G_CALLBACK(on_map), this)));
+  connections_.push_back(glib::connect_signal(window, "window-state-event", on_window_state, this));
+  connections_.push_back(glib::connect_signal(window, "notify::is-active", on_active, this));
+  connections_.push_back(glib::connect_signal(window, "notify::scale-factor", on_scale_factor, this));
+}
+
+WindowCore::~WindowCore() { shut_down(); }
+
+void WindowCore::build_layout() {
+  overlay_ = gtk_overlay_new();
+  base_slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(overlay_), base_slot_);
+  top_layer_ = gtk_fixed_new();
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), top_layer_);
+  // Input falls through the empty layer to the page; its children (child
+  // webviews, the window buttons) still receive their own.
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), top_layer_, TRUE);
+  gtk_container_add(GTK_CONTAINER(window_.get()), overlay_);
+  // Everything inside is shown now; the window itself only by show().
+  gtk_widget_show_all(overlay_);
+}
+
+void WindowCore::apply_options(const WindowOptions& options) {
+  GtkWindow* window = window_.get();
+  gtk_window_set_title(window, options.title.c_str());
+  if (options.size.width > 0 && options.size.height > 0) {
+    gtk_window_set_default_size(window, int(options.size.width), int(options.size.height));
+  }
+  min_size_ = options.min_size;
+  max_size_ = options.max_size;
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (min_size_.width > 0 || min_size_.height > 0) {
+    geometry.min_width = int(min_size_.width);
+    geometry.min_height = int(min_size_.height);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (max_size_) {
+    geometry.max_width = int(max_size_->width);
+    geometry.max_height = int(max_size_->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+  if (options.position) gtk_window_move(window, int(options.position->x), int(options.position->y));
+
+  gtk_window_set_resizable(window, options.resizable);
+  maximizable_ = options.maximizable;
+  minimizable_ = options.minimizable;
+  closable_ = options.closable;
+  gtk_window_set_deletable(window, options.closable);
+  if (!options.decorations) gtk_window_set_decorated(window, FALSE);
+  apply_window_style(window, {.overlay_title_bar = options.decorations && options.overlay_title_bar,
+                              .title_hidden = options.decorations && options.title_hidden,
+                              .transparent = options.transparent});
+  theme_ = options.theme;
+  // The page owns the whole window; the menu lives in the application.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+
+  if (options.fullscreen) gtk_window_fullscreen(window);
+  if (options.maximized && options.resizable && options.maximizable) gtk_window_maximize(window);
+  gtk_window_set_focus_on_map(window, options.focused);
+  gtk_window_set_accept_focus(window, options.focusable);
+  gtk_window_set_keep_above(window, options.always_on_top);
+  gtk_window_set_keep_below(window, options.always_on_bottom);
+  if (options.all_workspaces) gtk_window_stick(window);
+  gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+}
+
+// What GTK has no property for goes to the window manager once the window
+// exists on the server.
+void WindowCore::apply_native_settings() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (gdk_window == nullptr) return;
+  if (!maximizable_ || !minimizable_ || !closable_) {
+    // The functions the window manager may offer, listed one by one: some
+    // window managers read only such a list, not "all but these".
+    int functions = GDK_FUNC_MOVE;
+    if (gtk_window_get_resizable(window_.get())) functions |= GDK_FUNC_RESIZE;
+    if (maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+    if (minimizable_) functions |= GDK_FUNC_MINIMIZE;
+    if (closable_) functions |= GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gdk_window, GdkWMFunction(functions));
+  }
+}
+
+std::vector<WebviewCore*> WindowCore::webviews() const {
+  std::vector<WebviewCore*> all;
+  if (main_webview_) all.push_back(main_webview_.get());
+  for (const auto& [label, child] : children_) all.push_back(child.get());
+  return all;
+}
+
+Result<WebviewRef> WindowCore::add_child_webview(WebviewOptions options, Point position, Size size) {
+  if (options.label.empty()) return fail("a webview needs a label");
+  if (app_.registry().has_webview(options.label)) {
+    return fail("a webview labelled " + options.label + " exists already");
+  }
+  const std::string label = options.label;
+  auto created = WebviewCore::create(app_, *this, std::move(options), false);
+  if (!created) return fail(created.error());
+  WebviewCore& child = **created;
+  gtk_fixed_put(top_layer(), child.widget(), 0, 0);
+  if (auto placed = child.set_position(position); !placed) {
+    child.shut_down();
+    return fail(placed.error());
+  }
+  if (auto sized = child.set_size(size); !sized) {
+    child.shut_down();
+    return fail(sized.error());
+  }
+  gtk_widget_show(child.widget());
+
+  auto handle = std::make_shared<WebviewHandle>(label, app_.queue(), child.slot());
+  handle->set_window(handle_);
+  child.set_handle(handle);
+  app_.registry().add_webview(label, handle);
+  children_.emplace(label, std::move(*created));
+  child.start();
+  return WebviewRef(handle);
+}
+
+void WindowCore::close_webview(WebviewCore& webview) {
+  webview.shut_down();
+  if (&webview == main_webview_.get()) {
+    app_.retire(std::move(main_webview_));
+    return;
+  }
+  if (auto it = children_.find(webview.label()); it != children_.end()) {
+    app_.retire(std::move(it->second));
+    children_.erase(it);
+  }
+}
+
+Subscription WindowCore::subscribe(std::function<void(const WindowEvent&)> handler) {
+  const int id = subscribers_->next_id++;
+  subscribers_->handlers.emplace(id, std::move(handler));
+  return Subscription([weak = std::weak_ptr<Subscribers>(subscribers_), id] {
+    if (auto subscribers = weak.lock()) subscribers->handlers.erase(id);
+  });
+}
+
+void WindowCore::emit(WindowEvent::Kind kind) {
+  if (subscribers_->handlers.empty()) return;
+  const WindowEvent event{kind, state()};
+  // A copy: a handler may unsubscribe, itself or another.
+  std::vector<std::function<void(const WindowEvent&)>> handlers;
+  for (const auto& [id, handler] : subscribers_->handlers) handlers.push_back(handler);
+  for (const auto& handler : handlers) handler(event);
+}
+
+NativeWindowHandle WindowCore::native_handle() const {
+  return {NativeWindowHandle::Kind::Gtk, window_.get(), top_layer_, base_slot_};
+}
+
+Status WindowCore::add_sidebar_material() {
+  if (material_) return ok();
+  material_ = chrome::gtk::SidebarMaterial::create(theme_ == Theme::Dark ? chrome::gtk::Appearance::Dark
+                                                                         : chrome::gtk::Appearance::Light);
+  gtk_box_pack_start(GTK_BOX(base_slot_), material_->widget(), TRUE, TRUE, 0);
+  gtk_widget_show(material_->widget());
+  return ok();
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+
+gboolean WindowCore::on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept {
+  (void)static_cast<WindowCore*>(self)->request_close();
+  return TRUE;  // the window goes when the application ends
+}
+
+void WindowCore::on_destroy(GtkWidget*, gpointer self) noexcept {
+  // Only a destruction from outside gets here (shut_down disconnects first):
+  // the window is gone, which for the user is a close.
+  static_cast<WindowCore*>(self)->window_gone();
+}
+
+void WindowCore::on_realize(GtkWidget*, gpointer self) noexcept {
+  static_cast<WindowCore*>(self)->apply_native_settings();
+}
+
+void WindowCore::on_map(GtkWidget*, gpointer self) noexcept {
+  // GTK sets the theme variant from its global preference as the window
+  // goes on screen; the window's own theme goes on top of it.
+  auto& core = *static_cast<WindowCore*>(self);
+  set_theme_variant(core.window_.get(), core.theme_ == Theme::Dark);
+}
+
+gboolean WindowCore::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept {
+  auto& core = *static_cast<WindowCore*>(self);
+  const Rect now = core.frame();
+  const Rect before = std::exchange(core.last_frame_, now);
+  if (now.width != before.width || now.height != before.height) core.emit(WindowEvent::Kind::Resized);
+  if (now.x != before.x || now.y != before.y) core.emit(WindowEvent::Kind::Moved);
+  return FALSE;
+}
+
+gboolean WindowCore::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept {
+  constexpr int kWatched = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN;
+  if ((event->changed_mask & kWatched) != 0) static_cast<WindowCore*>(self)->emit(WindowEvent::Kind::StateChanged);
+  return FALSE;
+}
+
+void WindowCore::on_active(GObject*, GParamSpec*, gpointer self) noexcept {
+  static_cast<WindowCore*>(self)->emit(WindowEvent::Kind::FocusChanged);
+}
+
+void WindowCore::on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept {
+  static_cast<WindowCore*>(self)->emit(WindowEvent::Kind::ScaleFactorChanged);
+}
+
+// ---------------------------------------------------------------------------
+// The end
+
+void WindowCore::window_gone() {
+  gone_ = true;
+  shut_down();
+  app_.request_exit();
+}
+
+void WindowCore::shut_down() {
+  if (slot_->core == nullptr) return;
+  emit(WindowEvent::Kind::WillClose);
+  subscribers_->handlers.clear();
+  for (auto& [label, child] : std::exchange(children_, {})) {
+    child->shut_down();
+    app_.retire(std::move(child));
+  }
+  if (main_webview_) {
+    main_webview_->shut_down();
+    app_.retire(std::move(main_webview_));
+  }
+  slot_->core = nullptr;
+  slot_->closed = true;
+  app_.registry().remove_window(label_);
+  connections_.clear();
+  material_.reset();
+  if (!gone_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+}  // namespace kestrimo::shell::gtk

@@ -1,0 +1,146 @@
+#pragma once
+// The main-thread object behind a window handle: a GtkApplicationWindow with
+// its main webview and child webviews.
+//
+// Layout, bottom to top, in a GtkOverlay that fills the window's content:
+//   1. the base slot, which receives the sidebar material;
+//   2. the main WebKitWebView, filling the window;
+//   3. the top layer, a GtkFixed for child webviews and the native chrome's
+//      own widgets, placed in points; input falls through where it has no
+//      children.
+//
+// Main thread only. Owned by the GtkApp. Closing requests (the window
+// manager's close, `request_close`) become the application's exit request;
+// they never destroy the window. The window goes with `shut_down` (at the
+// end of the application), or when something outside destroys it, which for
+// the user is a close too.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chrome/gtk/sidebar_material.h"
+#include "glib/glib_raii.h"
+#include "shell/gtk/registry.h"
+#include "shell/gtk/webview_core.h"
+#include "shell/shell.h"
+
+namespace kestrimo::shell::gtk {
+
+class WindowCore;
+using WindowSlot = CoreSlot<WindowCore>;
+
+class WindowCore {
+ public:
+  static Result<std::unique_ptr<WindowCore>> create(GtkApp& app, WindowOptions window,
+                                                    WebviewOptions webview);
+  WindowCore(const WindowCore&) = delete;
+  WindowCore& operator=(const WindowCore&) = delete;
+  ~WindowCore();
+
+  const std::string& label() const { return label_; }
+  GtkWindow* native() const { return window_.get(); }
+  GtkFixed* top_layer() const { return GTK_FIXED(top_layer_); }
+  const std::shared_ptr<WindowSlot>& slot() const { return slot_; }
+  const WindowRef& handle() const { return handle_; }
+  WebviewCore* main_webview() const { return main_webview_.get(); }
+  // Every open webview of the window, the main one first.
+  std::vector<WebviewCore*> webviews() const;
+
+  Result<WebviewRef> add_child_webview(WebviewOptions options, Point position, Size size);
+  // Takes `webview` out of the window and ends it.
+  void close_webview(WebviewCore& webview);
+
+  Status show();
+  Status hide();
+  Status focus();
+  Status minimize();
+  Status unminimize();
+  Status maximize();
+  Status unmaximize();
+  Status toggle_maximize();
+  Status set_fullscreen(bool fullscreen);
+  WindowState state() const;
+  bool is_resizable() const;
+  Status set_theme(Theme theme);
+  Status request_close();
+
+  PixelSize inner_size() const;
+  double scale_factor() const;
+  Rect frame() const;
+  Status set_frame(Rect frame);
+  Size min_size() const { return min_size_; }
+  std::optional<Size> max_size() const { return max_size_; }
+
+  Status start_dragging();
+  // A primary-button press seen on one of the window's webviews, in root
+  // coordinates: where a window move starts from.
+  void note_primary_press(double root_x, double root_y);
+
+  Subscription subscribe(std::function<void(const WindowEvent&)> handler);
+  NativeWindowHandle native_handle() const;
+  Status add_sidebar_material();
+
+  // The window goes: WillClose, every webview ends, the slot is cleared and
+  // the GTK window destroyed.
+  void shut_down();
+
+ private:
+  struct Subscribers;
+
+  struct Key {};
+
+ public:
+  WindowCore(Key, GtkApp& app, const WindowOptions& options);
+
+ private:
+  void build_layout();
+  void apply_options(const WindowOptions& options);
+  Status check_maximizable() const;
+  void emit(WindowEvent::Kind kind);
+  void window_gone();
+  void apply_native_settings();
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static void on_destroy(GtkWidget*, gpointer self) noexcept;
+  static void on_realize(GtkWidget*, gpointer self) noexcept;
+  static void on_map(GtkWidget*, gpointer self) noexcept;
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) noexcept;
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept;
+  static void on_active(GObject*, GParamSpec*, gpointer self) noexcept;
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;
+
+  GtkApp& app_;
+  const std::string label_;
+  std::shared_ptr<WindowSlot> slot_;
+  WindowRef handle_;
+  glib::GRef<GtkWindow> window_;
+  GtkWidget* overlay_ = nullptr;     // owned by the window's widget tree
+  GtkWidget* base_slot_ = nullptr;   // likewise
+  GtkWidget* top_layer_ = nullptr;   // likewise
+  std::unique_ptr<WebviewCore> main_webview_;
+  std::map<std::string, std::unique_ptr<WebviewCore>, std::less<>> children_;
+  std::unique_ptr<chrome::gtk::SidebarMaterial> material_;
+  std::shared_ptr<Subscribers> subscribers_;
+
+  Size min_size_;
+  std::optional<Size> max_size_;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool closable_ = true;
+  Theme theme_ = Theme::Light;
+
+  Rect last_frame_;
+  WindowState last_state_;
+  std::optional<Point> last_press_;
+  bool gone_ = false;
+  std::vector<glib::SignalConnection> connections_;
+
+};
+
+}  // namespace kestrimo::shell::gtk

@@ -1,0 +1,119 @@
+#include "shell/gtk/window_frame.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
+
+namespace kestrimo::shell::gtk {
+
+namespace {
+
+struct Margins {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+};
+
+bool client_side_decorated(GtkWindow* window) {
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
+  return gtk_style_context_has_class(style, GTK_STYLE_CLASS_CSD) ||
+         gtk_style_context_has_class(style, "solid-csd");
+}
+
+// The invisible margins around a client-side decorated window: GTK
+// publishes them for the window manager as _GTK_FRAME_EXTENTS (left, right,
+// top, bottom, in device pixels).
+Margins csd_margins(GdkWindow* window) {
+  Margins margins;
+#ifdef GDK_WINDOWING_X11
+  if (!GDK_IS_X11_WINDOW(window)) return margins;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const int read = XGetWindowProperty(display, GDK_WINDOW_XID(window),
+                                      XInternAtom(display, "_GTK_FRAME_EXTENTS", False), 0, 4, False,
+                                      XA_CARDINAL, &type, &format, &count, &remaining, &data);
+  if (read == Success && type == XA_CARDINAL && format == 32 && count == 4) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* values = reinterpret_cast<const long*>(data);
+    const double scale = gdk_window_get_scale_factor(window);
+    margins = {values[0] / scale, values[1] / scale, values[2] / scale, values[3] / scale};
+  }
+  if (data != nullptr) XFree(data);
+#endif
+  return margins;
+}
+
+}  // namespace
+
+Rect visible_frame(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window == nullptr) {
+    // Not on the server yet: what the window will ask for.
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &width, &height);
+    return {double(x), double(y), double(width), double(height)};
+  }
+  if (client_side_decorated(window)) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk_window, &x, &y);
+    const Margins margins = csd_margins(gdk_window);
+    return {x + margins.left, y + margins.top,
+            gdk_window_get_width(gdk_window) - margins.left - margins.right,
+            gdk_window_get_height(gdk_window) - margins.top - margins.bottom};
+  }
+  // The window manager's frame, where it draws one, is part of the window.
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk_window, &outer);
+  return {double(outer.x), double(outer.y), double(outer.width), double(outer.height)};
+}
+
+void set_visible_frame(GtkWindow* window, const Rect& frame) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window == nullptr) {
+    gtk_window_move(window, int(frame.x), int(frame.y));
+    gtk_window_resize(window, int(frame.width), int(frame.height));
+    return;
+  }
+  if (client_side_decorated(window)) {
+    const Margins margins = csd_margins(gdk_window);
+    gdk_window_move_resize(gdk_window, int(frame.x - margins.left), int(frame.y - margins.top),
+                           int(frame.width + margins.left + margins.right),
+                           int(frame.height + margins.top + margins.bottom));
+    return;
+  }
+  // The window manager places its frame's corner where asked (north-west
+  // gravity) and puts the window inside it, so only the size loses the
+  // frame's borders.
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk_window, &outer);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int left = x - outer.x;
+  const int top = y - outer.y;
+  const int right = outer.width - gdk_window_get_width(gdk_window) - left;
+  const int bottom = outer.height - gdk_window_get_height(gdk_window) - top;
+  gdk_window_move_resize(gdk_window, int(frame.x), int(frame.y), int(frame.width) - left - right,
+                         int(frame.height) - top - bottom);
+}
+
+void set_theme_variant(GtkWindow* window, bool dark) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+    gdk_x11_window_set_theme_variant(gdk_window, const_cast<char*>(dark ? "dark" : "light"));
+  }
+#else
+  (void)window;
+  (void)dark;
+#endif
+}
+
+}  // namespace kestrimo::shell::gtk
