@@ -10,6 +10,7 @@
 
 #include "browser/events.h"
 #include "browser/manager.h"
+#include "core/url/url.h"
 #include "shell/memory/memory_shell.h"
 
 namespace kestrimo::browser {
@@ -24,6 +25,10 @@ constexpr const char* kFirst = "https://example.com/first";
 constexpr const char* kSecond = "https://example.org/second";
 const std::string kClosed(kClosedViewMessage);
 const std::string kCaller(kCallerMessage);
+const std::string kOk = "ok";
+
+// "ok" or the failure text: what the page would be answered, printable.
+std::string outcome(const Status& status) { return status ? kOk : status.error(); }
 
 class BrowserManagerTest : public testing::Test {
  protected:
@@ -36,8 +41,10 @@ class BrowserManagerTest : public testing::Test {
     window->scale = 2;
   }
 
-  Status run(const Request& request) { return run_request(app, app->webview("main"), request); }
-  Status open(const std::string& id = "browser-a", const std::string& url = kFirst) {
+  std::string run(const Request& request) {
+    return outcome(run_request(app, app->webview("main"), request));
+  }
+  std::string open(const std::string& id = "browser-a", const std::string& url = kFirst) {
     return run(Open{id, url});
   }
   std::shared_ptr<MemoryWebview> view(const std::string& id = "browser-a") {
@@ -74,7 +81,7 @@ class BrowserManagerTest : public testing::Test {
 
 TEST_F(BrowserManagerTest, OpenMakesAHiddenUntrustedViewOffScreen) {
   window->calls.clear();
-  ASSERT_EQ(open("browser-a", "HTTPS://Example.COM/first"), ok());
+  ASSERT_EQ(open("browser-a", "HTTPS://Example.COM/first"), kOk);
   EXPECT_EQ(window->calls, (std::vector<std::string>{"main.url", "add_child_webview",
                                                      "browser-a.hide"}));
 
@@ -94,10 +101,10 @@ TEST_F(BrowserManagerTest, OpenMakesAHiddenUntrustedViewOffScreen) {
 }
 
 TEST_F(BrowserManagerTest, OpenOfAnExistingViewChangesNothing) {
-  ASSERT_EQ(open("browser-a", kFirst), ok());
-  EXPECT_EQ(open("browser-a", kSecond), ok());
-  EXPECT_EQ(open("browser-a", "not a url"), ok());
-  EXPECT_EQ(open("browser-a", "mailto:someone@example.com"), ok());
+  ASSERT_EQ(open("browser-a", kFirst), kOk);
+  EXPECT_EQ(open("browser-a", kSecond), kOk);
+  EXPECT_EQ(open("browser-a", "not a url"), kOk);
+  EXPECT_EQ(open("browser-a", "mailto:someone@example.com"), kOk);
 
   EXPECT_EQ(window->children().size(), 1u);
   EXPECT_EQ(view()->current_url(), kFirst);
@@ -105,26 +112,26 @@ TEST_F(BrowserManagerTest, OpenOfAnExistingViewChangesNothing) {
 }
 
 TEST_F(BrowserManagerTest, AfterCloseOpenMakesANewView) {
-  ASSERT_EQ(open("browser-a", kFirst), ok());
+  ASSERT_EQ(open("browser-a", kFirst), kOk);
   const auto first = view();
-  ASSERT_EQ(run(Close{"browser-a"}), ok());
+  ASSERT_EQ(run(Close{"browser-a"}), kOk);
   EXPECT_TRUE(first->is_closed());
-  EXPECT_EQ(run(Reload{"browser-a"}), fail(kClosed));
+  EXPECT_EQ(run(Reload{"browser-a"}), kClosed);
 
-  ASSERT_EQ(open("browser-a", kSecond), ok());
+  ASSERT_EQ(open("browser-a", kSecond), kOk);
   EXPECT_NE(view(), first);
   EXPECT_EQ(view()->current_url(), kSecond);
   EXPECT_EQ(window->children().size(), 2u);
 }
 
 TEST_F(BrowserManagerTest, NavigateLoadsOnlyWebDestinations) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   EXPECT_EQ(run(Navigate{"browser-a", "mailto:someone@example.com"}),
-            fail("Only HTTP(S) browser destinations are supported"));
-  EXPECT_FALSE(run(Navigate{"browser-a", "no scheme"}).has_value());
+            std::string("Only HTTP(S) browser destinations are supported"));
+  EXPECT_EQ(run(Navigate{"browser-a", "no scheme"}), url::parse("no scheme").error());
   EXPECT_TRUE(view()->navigations.empty());
 
-  EXPECT_EQ(run(Navigate{"browser-a", "http://Example.org:80/a b"}), ok());
+  EXPECT_EQ(run(Navigate{"browser-a", "http://Example.org:80/a b"}), kOk);
   EXPECT_EQ(view()->navigations, std::vector<std::string>{"http://example.org/a%20b"});
 }
 
@@ -138,8 +145,8 @@ class ScriptActionTest : public BrowserManagerTest,
                          public testing::WithParamInterface<ScriptActionCase> {};
 
 TEST_P(ScriptActionTest, EvaluatesItsScriptInTheView) {
-  ASSERT_EQ(open(), ok());
-  EXPECT_EQ(run(GetParam().request), ok());
+  ASSERT_EQ(open(), kOk);
+  EXPECT_EQ(run(GetParam().request), kOk);
   EXPECT_EQ(view()->evaluated_scripts, std::vector<std::string>{GetParam().script});
   EXPECT_TRUE(published().empty());
 }
@@ -165,16 +172,16 @@ class PlacementTest : public BrowserManagerTest,
 
 // Position, then size, then show, at r = (inner width / scale) / viewportWidth.
 TEST_P(PlacementTest, PlacesThenShowsAtTheWindowToPageRatio) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   window->frame_value.width = GetParam().width_points;
   window->scale = GetParam().scale;
   calls_of("browser-a");
 
-  ASSERT_EQ(run(shown(GetParam().viewport_width)), ok());
-  EXPECT_EQ(view()->bounds(), GetParam().expected);
-  EXPECT_EQ(view()->is_visible(), true);
+  ASSERT_EQ(run(shown(GetParam().viewport_width)), kOk);
   EXPECT_EQ(calls_of("browser-a"),
             (std::vector<std::string>{"browser-a.set_position", "browser-a.set_size", "browser-a.show"}));
+  EXPECT_EQ(view()->bounds(), GetParam().expected);
+  EXPECT_EQ(view()->is_visible(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,41 +194,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserManagerTest, HidingKeepsPositionAndSize) {
-  ASSERT_EQ(open(), ok());
-  ASSERT_EQ(run(shown(800)), ok());
+  ASSERT_EQ(open(), kOk);
+  ASSERT_EQ(run(shown(800)), kOk);
   calls_of("browser-a");
 
   for (const Bounds& hiding : {Bounds{"browser-a", 1, 2, 3, 4, 0, false},
                                Bounds{"browser-a", 1, 2, 0.5, 400, 800, true},
                                Bounds{"browser-a", 1, 2, 400, 0, -1, true}}) {
-    ASSERT_EQ(run(hiding), ok());
+    ASSERT_EQ(run(hiding), kOk);
+    EXPECT_EQ(calls_of("browser-a"), std::vector<std::string>{"browser-a.hide"});
     EXPECT_EQ(view()->is_visible(), false);
     EXPECT_EQ(view()->bounds(), (shell::Rect{100, 50, 400, 300}));
-    EXPECT_EQ(calls_of("browser-a"), std::vector<std::string>{"browser-a.hide"});
+    calls_of("browser-a");
   }
 }
 
 TEST_F(BrowserManagerTest, InvalidBoundsChangeNothing) {
-  ASSERT_EQ(open(), ok());
-  ASSERT_EQ(run(shown(800)), ok());
+  ASSERT_EQ(open(), kOk);
+  ASSERT_EQ(run(shown(800)), kOk);
   calls_of("browser-a");
 
-  EXPECT_EQ(run(Bounds{"browser-a", -0.5, 0, 10, 10, 800, true}), fail("Invalid browser bounds"));
-  EXPECT_EQ(run(Bounds{"browser-a", 0, 0, 10, 10, 0, true}), fail("Invalid browser viewport"));
+  EXPECT_EQ(run(Bounds{"browser-a", -0.5, 0, 10, 10, 800, true}), std::string("Invalid browser bounds"));
+  EXPECT_EQ(run(Bounds{"browser-a", 0, 0, 10, 10, 0, true}), std::string("Invalid browser viewport"));
   EXPECT_TRUE(calls_of("browser-a").empty());
   EXPECT_EQ(view()->is_visible(), true);
 }
 
 TEST_F(BrowserManagerTest, AFailedPlacementStepStopsTheSequenceAndKeepsEarlierSteps) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   view()->errors["set_size"] = "size refused";
   calls_of("browser-a");
 
-  EXPECT_EQ(run(shown(800)), fail("size refused"));
-  EXPECT_EQ(view()->bounds(), (shell::Rect{100, 50, 1, 1}));
-  EXPECT_EQ(view()->is_visible(), false);
+  EXPECT_EQ(run(shown(800)), std::string("size refused"));
   EXPECT_EQ(calls_of("browser-a"),
             (std::vector<std::string>{"browser-a.set_position", "browser-a.set_size"}));
+  EXPECT_EQ(view()->bounds(), (shell::Rect{100, 50, 1, 1}));
+  EXPECT_EQ(view()->is_visible(), false);
 }
 
 struct ShellFaultCase {
@@ -235,12 +243,12 @@ class ShellFaultTest : public BrowserManagerTest,
                        public testing::WithParamInterface<ShellFaultCase> {};
 
 TEST_P(ShellFaultTest, TheShellsTextIsTheAnswer) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   const std::string text = "shell says no to " + GetParam().operation;
   if (GetParam().target == "window") window->errors[GetParam().operation] = text;
   if (GetParam().target == "view") view()->errors[GetParam().operation] = text;
   if (GetParam().target == "main") main->errors[GetParam().operation] = text;
-  EXPECT_EQ(run(GetParam().request), fail(text));
+  EXPECT_EQ(run(GetParam().request), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MissingViewCase {
   const char* name;
   Request request;
-  Status answer;
+  std::string answer;
 };
 
 class MissingViewTest : public BrowserManagerTest,
@@ -276,15 +284,15 @@ TEST_P(MissingViewTest, AnswersClosedExceptForClose) {
 INSTANTIATE_TEST_SUITE_P(
     NeverOpened, MissingViewTest,
     testing::Values(
-        MissingViewCase{"Navigate", Navigate{"browser-x", kFirst}, fail(kClosed)},
-        MissingViewCase{"NavigateToBadUrl", Navigate{"browser-x", "mailto:a@b"}, fail(kClosed)},
-        MissingViewCase{"Bounds", Bounds{"browser-x", 1, 1, 10, 10, 800, true}, fail(kClosed)},
-        MissingViewCase{"BadBounds", Bounds{"browser-x", -1, 1, 10, 10, 0, true}, fail(kClosed)},
-        MissingViewCase{"Back", Back{"browser-x"}, fail(kClosed)},
-        MissingViewCase{"Forward", Forward{"browser-x"}, fail(kClosed)},
-        MissingViewCase{"Reload", Reload{"browser-x"}, fail(kClosed)},
-        MissingViewCase{"Stop", Stop{"browser-x"}, fail(kClosed)},
-        MissingViewCase{"Close", Close{"browser-x"}, ok()}),
+        MissingViewCase{"Navigate", Navigate{"browser-x", kFirst}, kClosed},
+        MissingViewCase{"NavigateToBadUrl", Navigate{"browser-x", "mailto:a@b"}, kClosed},
+        MissingViewCase{"Bounds", Bounds{"browser-x", 1, 1, 10, 10, 800, true}, kClosed},
+        MissingViewCase{"BadBounds", Bounds{"browser-x", -1, 1, 10, 10, 0, true}, kClosed},
+        MissingViewCase{"Back", Back{"browser-x"}, kClosed},
+        MissingViewCase{"Forward", Forward{"browser-x"}, kClosed},
+        MissingViewCase{"Reload", Reload{"browser-x"}, kClosed},
+        MissingViewCase{"Stop", Stop{"browser-x"}, kClosed},
+        MissingViewCase{"Close", Close{"browser-x"}, kOk}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CallerCase {
@@ -292,45 +300,47 @@ struct CallerCase {
   std::string caller;  // "main" or the label of a browser view
   std::string caller_url;
   Request request;
-  Status answer;
+  std::string answer;
 };
 
 class CallerTest : public BrowserManagerTest, public testing::WithParamInterface<CallerCase> {};
 
 // Caller first, identity second, the view's existence third.
 TEST_P(CallerTest, OnlyTheProductPageInMainDrivesViews) {
-  ASSERT_EQ(open("browser-existing", kFirst), ok());
+  ASSERT_EQ(open("browser-existing", kFirst), kOk);
   app->memory_webview(GetParam().caller)->set_current_url(GetParam().caller_url);
-  EXPECT_EQ(run_request(app, app->webview(GetParam().caller), GetParam().request), GetParam().answer);
-  EXPECT_EQ(window->children().size(), 1u + (GetParam().answer && std::holds_alternative<Open>(GetParam().request)));
+  EXPECT_EQ(outcome(run_request(app, app->webview(GetParam().caller), GetParam().request)),
+            GetParam().answer);
+  const bool created = GetParam().answer == kOk && std::holds_alternative<Open>(GetParam().request);
+  EXPECT_EQ(window->children().size(), created ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Callers, CallerTest,
     testing::Values(
-        CallerCase{"ProductPage", "main", "http://127.0.0.1:9/", Open{"browser-b", kFirst}, ok()},
+        CallerCase{"ProductPage", "main", "http://127.0.0.1:9/", Open{"browser-b", kFirst}, kOk},
         CallerCase{"StartupPage", "main", "kestrimo-app://kestrimo.invalid/index.html",
-                   Open{"browser-b", kFirst}, ok()},
+                   Open{"browser-b", kFirst}, kOk},
         CallerCase{"SecureLoopback", "main", "https://127.0.0.1:9/", Open{"browser-b", kFirst},
-                   fail(kCaller)},
+                   kCaller},
         CallerCase{"LoopbackByName", "main", "http://localhost:9/", Open{"browser-b", kFirst},
-                   fail(kCaller)},
+                   kCaller},
         CallerCase{"WebPageInMain", "main", "https://example.com/", Close{"browser-existing"},
-                   fail(kCaller)},
+                   kCaller},
         CallerCase{"BrowserViewAtLoopback", "browser-existing", "http://127.0.0.1:9/",
-                   Open{"browser-b", kFirst}, fail(kCaller)},
+                   Open{"browser-b", kFirst}, kCaller},
         CallerCase{"WrongCallerAndBadIdentity", "main", "http://localhost:9/",
-                   Open{"bad id", kFirst}, fail(kCaller)},
+                   Open{"bad id", kFirst}, kCaller},
         CallerCase{"BadIdentityForAMissingView", "main", "http://127.0.0.1:9/",
-                   Navigate{"browser_x", "mailto:a@b"}, fail("Invalid browser identity")},
+                   Navigate{"browser_x", "mailto:a@b"}, std::string("Invalid browser identity")},
         CallerCase{"BadIdentityBeforeBadUrl", "main", "http://127.0.0.1:9/", Open{"main", "x"},
-                   fail("Invalid browser identity")},
+                   std::string("Invalid browser identity")},
         CallerCase{"NewViewWithBadUrl", "main", "http://127.0.0.1:9/", Open{"browser-b", "file:///x"},
-                   fail("Only HTTP(S) browser destinations are supported")}),
+                   std::string("Only HTTP(S) browser destinations are supported")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserManagerTest, ViewHooksReportToTheMainWebview) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   published();
   auto& opened = *view();
 
@@ -358,7 +368,7 @@ struct NewWindowCase {
 class NewWindowTest : public BrowserManagerTest, public testing::WithParamInterface<NewWindowCase> {};
 
 TEST_P(NewWindowTest, OnlyWebTargetsBecomeNewTabDetails) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   published();
   app->fire_new_window(*view(), GetParam().target);
   if (GetParam().new_tab == nullptr) {
@@ -382,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserManagerTest, NavigationFilterLetsOnlyWebDestinationsThrough) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   auto& opened = *view();
   for (const char* allowed : {"https://example.com/", "http://127.0.0.1:8/x", "HTTPS://A.B"}) {
     EXPECT_TRUE(app->decide_navigation(opened, allowed)) << allowed;
@@ -396,9 +406,9 @@ TEST_F(BrowserManagerTest, NavigationFilterLetsOnlyWebDestinationsThrough) {
 }
 
 TEST_F(BrowserManagerTest, WithoutMainHooksPublishNothing) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   auto opened = view();
-  ASSERT_EQ(main->close(), ok());
+  ASSERT_TRUE(main->close().has_value());
   ASSERT_EQ(app->webview("main"), nullptr);
 
   app->fire_page_load(*opened, shell::PageLoadEvent::Finished, kFirst);
@@ -409,7 +419,7 @@ TEST_F(BrowserManagerTest, WithoutMainHooksPublishNothing) {
 }
 
 TEST_F(BrowserManagerTest, HooksDoNotKeepTheApplicationAlive) {
-  ASSERT_EQ(open(), ok());
+  ASSERT_EQ(open(), kOk);
   const shell::WebviewHooks hooks = view()->options().hooks;
   auto& opened = *view();
   std::weak_ptr<MemoryApp> gone = app;
@@ -422,25 +432,27 @@ TEST_F(BrowserManagerTest, HooksDoNotKeepTheApplicationAlive) {
 TEST_F(BrowserManagerTest, TheCommandAnswersOnceFromAWorker) {
   struct Case {
     std::string arguments;
-    Result<std::string> outcome;
+    std::string answer;  // "resolve <json>" or "reject <message>"
   };
   const std::vector<Case> cases = {
-      {R"({"request":{"action":"open","id":"browser-a","url":"https://example.com/"}})", "null"},
-      {R"({"request":{"action":"open","id":"browser-a","url":"https://example.com/"},"extra":1})", "null"},
-      {R"({"request":{"action":"reload","id":"browser-z"}})", fail(kClosed)},
+      {R"({"request":{"action":"open","id":"browser-a","url":"https://example.com/"}})", "resolve null"},
+      {R"({"request":{"action":"open","id":"browser-a","url":"x"},"extra":1})", "resolve null"},
+      {R"({"request":{"action":"reload","id":"browser-z"}})", "reject " + kClosed},
       {R"({"request":{"action":"open","id":"browser-a"}})",
-       fail("invalid argument `request` for command `desktop_browser`: missing field `url`")},
+       "reject invalid argument `request` for command `desktop_browser`: missing field `url`"},
       {R"({"request":{"action":"close","id":"browser-a","id":"browser-b"}})",
-       fail("invalid argument `request` for command `desktop_browser`: duplicate key `id`")},
+       "reject invalid argument `request` for command `desktop_browser`: duplicate key `id` at line 1 column 50"},
   };
   for (const Case& c : cases) {
     auto call = std::make_shared<shell::memory::PageCall>();
     const shell::Answer answer(call);
-    ASSERT_EQ(app->spawn_task([this, arguments = c.arguments, answer] {
+    ASSERT_TRUE(app->spawn_task([this, arguments = c.arguments, answer] {
       desktop_browser(app, app->webview("main"), arguments, answer);
-    }), ok());
+    }).has_value());
     EXPECT_EQ(app->run_tasks(), 1);
-    EXPECT_EQ(call->outcome(), std::optional(c.outcome)) << c.arguments;
+    const auto settled = call->outcome();
+    ASSERT_TRUE(settled.has_value()) << c.arguments;
+    EXPECT_EQ(*settled ? "resolve " + **settled : "reject " + settled->error(), c.answer) << c.arguments;
     EXPECT_EQ(call->answers(), 1);
   }
 }
