@@ -317,6 +317,9 @@ Result<Rect> WebviewCore::bounds() const {
 Status WebviewCore::show() {
   if (auto child = check_child(); !child) return child;
   gtk_widget_show(widget());
+  // GTK does not lay out again a size request changed while the widget was
+  // hidden (hide, resize, show keeps the old size); ask for it.
+  gtk_widget_queue_resize(widget());
   return ok();
 }
 

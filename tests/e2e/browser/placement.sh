@@ -54,3 +54,8 @@ done
 browser_expect_ok "show again" "$(bounds 1000 true)"
 browser_wait_colour_rect "$colour" "$(device_rect 160 80 640 480)" 30
 e2e_note "a hidden view leaves the screen and comes back where it was"
+# Hidden, then shown at another rectangle: placed and sized anew.
+browser_expect_ok "hide again" "$(bounds 0 false)"
+browser_expect_ok "show elsewhere" "$(bounds 800 true)"
+browser_wait_colour_rect "$colour" "$(device_rect 200 100 800 600)" 30
+e2e_note "a view hidden and shown at a new rectangle takes the new place and size"

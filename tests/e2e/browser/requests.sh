@@ -38,10 +38,10 @@ browser_expect_ok "navigate" "$(browser_invoke "$(request --arg url "$BROWSER_SI
 browser_wait_detail ".id == \"browser-one\" and .loading == false and .url == \"$BROWSER_SITE/links\"" 30
 browser_expect_ok "bounds" "$(browser_eval 'return invoke({action: "bounds", id: "browser-one",
   x: 300, y: 100, width: 700, height: 700, viewportWidth: window.innerWidth, visible: true});')"
-e2e_wait_pixel 650 150 "#2F5D8A" 20
-e2e_wait_pixel 650 250 "#3F7A4F" 20
-xdotool mousemove --window "$E2E_WINDOW" 650 250 click 1
-xdotool mousemove --window "$E2E_WINDOW" 650 150 click 1
+e2e_wait_pixel 400 150 "#2F5D8A" 20
+e2e_wait_pixel 400 250 "#3F7A4F" 20
+xdotool mousemove --window "$E2E_WINDOW" 400 250 click 1
+xdotool mousemove --window "$E2E_WINDOW" 400 150 click 1
 browser_wait_detail ".id == \"browser-one\" and .loading == false and .url == \"$BROWSER_SITE/color/3f7a4f\"" 30
 [[ $(browser_count_details '.url? // "" | startswith("mailto:")') -eq 0 ]] ||
   e2e_fail "the view reported a load of the mail link"
@@ -75,8 +75,8 @@ e2e_wait_event "^page http://localhost:$port/" 30
 out=$(browser_invoke "$(request --arg url "$first" '{action:"open", id:"browser-two", url:$url}')")
 [[ -n $(jq -r '.error // empty' <<<"$out") ]] || e2e_fail "a page at localhost opened a view: $out"
 e2e_note "a page at localhost is refused: $(jq -r .error <<<"$out")"
-browser_eval "setTimeout(() => { location.href = '$BROWSER_PAGE'; }, 50); return null;" >/dev/null
-e2e_wait_event "^page http://127\.0\.0\.1:$port/.*" 30
+browser_eval "setTimeout(() => { location.href = '${BROWSER_PAGE}?again'; }, 50); return null;" >/dev/null
+e2e_wait_event "^page http://127\.0\.0\.1:$port/\?again" 30
 browser_expect_error "the refused view" "$(browser_invoke '{"action":"reload","id":"browser-two"}')" \
   "Browser view is closed"
 
