@@ -15,7 +15,7 @@ browser_wait_detail ".id == \"browser-popups\" and .loading == false and .url ==
 # https, window.open to mailto, mailto link with a target.
 browser_expect_ok "bounds" "$(browser_eval 'return invoke({action: "bounds", id: "browser-popups",
   x: 200, y: 100, width: 600, height: 400, viewportWidth: window.innerWidth, visible: true});')"
-e2e_wait_pixel 500 150 "#2F5D8A" 20
+e2e_wait_pixel 250 150 "#2F5D8A" 20
 windows=$(toplevels)
 
 click() { xdotool mousemove --window "$E2E_WINDOW" 500 "$1" click 1; }

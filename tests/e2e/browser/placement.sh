@@ -22,15 +22,11 @@ until (($(inner_width) == 1600)); do
   ((++tries < 100)) || e2e_fail "the window's inside stays $(inner_width) points wide"
   sleep 0.1
 done
-# The window's inside on the screen: where the product page's own colour starts.
-origin=$(browser_colour_rect "#F0F0F0")
-origin=${origin%% *}
-origin_x=$(cut -d+ -f2 <<<"$origin") origin_y=$(cut -d+ -f3 <<<"$origin")
-
-# "WxH+X+Y" in device pixels for a rectangle in points, from the inside.
+# "WxH+X+Y" in device pixels for a rectangle in points, from the window's
+# inside (the window has no frame of its own: its inside starts at its origin).
 device_rect() {
   local x=$1 y=$2 w=$3 h=$4
-  printf '%dx%d+%d+%d' $((w * scale)) $((h * scale)) $((x * scale + origin_x)) $((y * scale + origin_y))
+  printf '%dx%d+%d+%d' $((w * scale)) $((h * scale)) $((x * scale)) $((y * scale))
 }
 bounds() {
   browser_invoke "$(jq -cn --argjson vw "$1" --argjson visible "$2" \
