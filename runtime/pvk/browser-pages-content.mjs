@@ -35,7 +35,7 @@ export const INDEX = page(
     block("Redirects", 'href="/redirects"'),
     block("Permissions", 'href="/permissions"'),
     block("Download", 'href="/download"'),
-    block("Download by attribute", 'href="/download" download'),
+    block("Download by attribute", 'href="/download?name=kestrimo-test-download-by-attribute" download'),
   ].join("\n"),
 );
 

@@ -57,9 +57,14 @@ function handle(request, response) {
     return;
   }
   if (pathname === "/download") {
+    // `?name=` names the file, so that two downloads cannot overwrite (or
+    // clear) each other's.
+    const name = /^[a-z0-9-]{1,60}$/.test(searchParams.get("name") ?? "")
+      ? searchParams.get("name")
+      : "kestrimo-test-download";
     send(request, response, 200, {
       "Content-Type": "application/octet-stream",
-      "Content-Disposition": 'attachment; filename="kestrimo-test-download.bin"',
+      "Content-Disposition": `attachment; filename="${name}.bin"`,
       "Content-Length": DOWNLOAD_BODY.length,
     }, DOWNLOAD_BODY);
     return;

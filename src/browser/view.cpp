@@ -27,8 +27,11 @@ shell::WebviewOptions view_options(std::weak_ptr<shell::App> app, const std::str
   options.label = id;
   options.url = url;
   // A page from anywhere on the web: it gets neither the command bridge
-  // (and so no drag regions) nor any script of ours (`scripts` stays empty).
+  // (and so no drag regions) nor any script of ours (`scripts` stays empty),
+  // may not use the camera, location and the like, and saves nothing.
   options.bridge = false;
+  options.deny_permission_requests = true;
+  options.allow_downloads = false;
   // Created hidden and off-screen; the product page keeps the keyboard.
   options.focused = false;
 

@@ -95,6 +95,8 @@ TEST_F(BrowserManagerTest, OpenMakesAHiddenUntrustedViewOffScreen) {
   EXPECT_FALSE(options.bridge);
   EXPECT_TRUE(options.scripts.empty());
   EXPECT_FALSE(options.focused);
+  EXPECT_TRUE(options.deny_permission_requests);
+  EXPECT_FALSE(options.allow_downloads);
   EXPECT_TRUE(options.hooks.navigation && options.hooks.page_load && options.hooks.title_changed &&
               options.hooks.new_window && options.hooks.web_process_terminated);
   EXPECT_TRUE(created->navigations.empty()) << "the view loads its URL from creation";

@@ -65,7 +65,11 @@ test("serves the in-app browser's test site on a second loopback port", async (t
   await t.test("a download, a report sink and unknown paths", async () => {
     const download = await request(site, "/download");
     assert.equal(download.status, 200);
-    assert.match(download.headers["content-disposition"], /^attachment; filename="[^"]+"$/);
+    assert.equal(download.headers["content-disposition"], 'attachment; filename="kestrimo-test-download.bin"');
+    const named = await request(site, "/download?name=other-name");
+    assert.equal(named.headers["content-disposition"], 'attachment; filename="other-name.bin"');
+    const unsafe = await request(site, "/download?name=" + encodeURIComponent('../x"; y'));
+    assert.equal(unsafe.headers["content-disposition"], 'attachment; filename="kestrimo-test-download.bin"');
     assert.equal((await request(site, "/report?what=x&outcome=y")).status, 204);
     assert.equal((await request(site, "/nothing-here")).status, 404);
     assert.equal((await request(site, "/", { method: "POST" })).status, 405);

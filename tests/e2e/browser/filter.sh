@@ -22,15 +22,6 @@ declare -A targets=(
   [deep-link]="kestrimo://auth/feishu/complete"
 )
 
-for name in "${!targets[@]}"; do
-  for action in open navigate; do
-    out=$(browser_invoke "$(jq -cn --arg action "$action" --arg url "${targets[$name]}" \
-      '{action:$action, id:"browser-filter", url:$url}')")
-    browser_expect_error "$action to $name" "$out" "Only HTTP(S) browser destinations are supported"
-  done
-done
-e2e_note "Open and Navigate refuse every destination that is not http(s)"
-
 navigate() {
   browser_expect_ok "navigate to $1" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE$1" \
     '{action:"navigate", id:"browser-filter", url:$url}')")"
@@ -43,6 +34,14 @@ wait_marker() {
 browser_expect_ok "open" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/color/000000" \
   '{action:"open", id:"browser-filter", url:$url}')")"
 wait_marker 000000
+
+for name in "${!targets[@]}"; do
+  out=$(browser_invoke "$(jq -cn --arg url "${targets[$name]}" '{action:"open", id:"browser-refused", url:$url}')")
+  browser_expect_error "open on $name" "$out" "Only HTTP(S) browser destinations are supported"
+  out=$(browser_invoke "$(jq -cn --arg url "${targets[$name]}" '{action:"navigate", id:"browser-filter", url:$url}')")
+  browser_expect_error "navigate to $name" "$out" "Only HTTP(S) browser destinations are supported"
+done
+e2e_note "Open and Navigate refuse every destination that is not http(s)"
 for name in "${!targets[@]}"; do
   # A server redirect: once its load has started, a marker page follows;
   # the redirect is answered long before.
@@ -52,6 +51,7 @@ for name in "${!targets[@]}"; do
   marker=$((marker + 1))
   navigate "/color/$(printf '%06d' $marker)"
   wait_marker "$(printf '%06d' $marker)"
+  e2e_note "$name: a server redirect to it went nowhere"
   # A navigation by the page's own script, which then goes on to a marker
   # page: only a page still there after the refused navigation gets there.
   # (A page that sets location to a javascript: URL runs its own script,
@@ -60,7 +60,7 @@ for name in "${!targets[@]}"; do
   marker=$((marker + 1))
   navigate "/go?to=$(uri "${targets[$name]}")&then=$(uri "/color/$(printf '%06d' $marker)")"
   wait_marker "$(printf '%06d' $marker)"
-  e2e_note "$name: a redirect and a scripted navigation to it went nowhere"
+  e2e_note "$name: the page's own navigation to it went nowhere"
 done
 
 if browser_runtime_log | grep -F "/report?reached="; then e2e_fail "a refused target ran"; fi

@@ -123,10 +123,18 @@ browser_wait_colour_rect() {
   done
 }
 
-# The web processes WebKit runs for the KESTRIMO under test.
+# The web processes WebKit runs for the KESTRIMO under test: WebKitWebProcess
+# programs descending from it (inside the sandbox they sit below bwrap).
 browser_web_processes() {
-  local pid
-  for pid in $(pgrep -f WebKitWebProcess || true); do
-    [[ $(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ') == "$E2E_APP" ]] && echo "$pid"
+  local pid ancestor
+  for pid in $(pgrep -x WebKitWebProces || true); do
+    ancestor=$pid
+    while ((ancestor > 1)); do
+      ancestor=$(awk '{ print $4 }' "/proc/$ancestor/stat" 2>/dev/null || echo 1)
+      if [[ $ancestor == "$E2E_APP" ]]; then
+        echo "$pid"
+        break
+      fi
+    done
   done
 }

@@ -125,6 +125,14 @@ async function handle(request, response) {
     pending.set(command.seq, response);
     queue.push(command);
     dispatch();
+  } else if (url.pathname === "/control-download") {
+    // What the product page itself downloads: the clock the download
+    // checks of browser views are read against.
+    response.writeHead(200, {
+      "Content-Type": "application/octet-stream",
+      "Content-Disposition": 'attachment; filename="kestrimo-control-download.bin"',
+    });
+    response.end("control\n");
   } else if (url.pathname === "/event" && request.method === "POST") {
     record(`browser ${await readBody(request)}`);
     response.writeHead(204);

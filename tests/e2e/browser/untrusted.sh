@@ -22,27 +22,29 @@ if grep -v 'outcome=denied' <<<"$report_log"; then e2e_fail "a permission was gr
 e2e_note "geolocation, notifications, camera, microphone and pointer lock are denied"
 
 downloads=$(xdg-user-dir DOWNLOAD 2>/dev/null || echo "$HOME/Downloads")
-browser_expect_ok "navigate to the download" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/download" \
+browser_expect_ok "navigate to the download" "$(browser_invoke "$(jq -cn \
+  --arg url "$BROWSER_SITE/download?name=kestrimo-test-download-by-navigation" \
   '{action:"navigate", id:"browser-untrusted", url:$url}')")"
-browser_wait_request "/download 200" 30
+browser_wait_request "/download?name=kestrimo-test-download-by-navigation 200" 30
 # The link with a download attribute, from the index page (sixth and seventh
 # of seven blocks fill y 443..500 of the 400-point-high view).
 browser_expect_ok "navigate to the index" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/" \
   '{action:"navigate", id:"browser-untrusted", url:$url}')")"
 browser_wait_detail ".id == \"browser-untrusted\" and .loading == false and .url == \"$BROWSER_SITE/\"" 30
-downloads_seen=$(browser_runtime_log | grep -c "browser-pages GET /download 200" || true)
 xdotool mousemove --window "$E2E_WINDOW" 500 480 click 1
+browser_wait_request "/download?name=kestrimo-test-download-by-attribute 200" 30
+# A download the product page starts the same way (its own navigation to an
+# attachment; the main webview saves downloads) is the clock: once its file
+# is there, one the view had started before it would be there too. The page
+# navigates once it has answered this call, and stays: the answer is a
+# download.
+browser_eval "setTimeout(() => { location.href = '/control-download'; }, 300); return null;" >/dev/null
 tries=0
-until (($(browser_runtime_log | grep -c "browser-pages GET /download 200" || true) > downloads_seen)); do
-  ((++tries < 300)) || e2e_fail "the download link was never fetched"
+until [[ -n $(find "$HOME" "$downloads" -name 'kestrimo-control-download*' 2>/dev/null) ]]; do
+  ((++tries < 300)) || e2e_fail "the product page's own download never landed"
   sleep 0.1
 done
-# Give a started download every chance to land, without waiting on a clock:
-# the next page load in the view comes after it.
-browser_expect_ok "navigate on" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/color/123456" \
-  '{action:"navigate", id:"browser-untrusted", url:$url}')")"
-browser_wait_detail ".id == \"browser-untrusted\" and .loading == false and .url == \"$BROWSER_SITE/color/123456\"" 30
-found=$(find "$HOME" "$downloads" /tmp -name 'kestrimo-test-download*' 2>/dev/null || true)
+found=$(find "$HOME" "$downloads" -name "kestrimo-test-download*" 2>/dev/null || true)
 [[ -z $found ]] || e2e_fail "a download was saved: $found"
 e2e_note "neither download was started"
 
