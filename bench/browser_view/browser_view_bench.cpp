@@ -19,6 +19,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -209,11 +210,15 @@ class Bench {
     if (kind() == Kind::BrowserView) {
       const shell::AppHandle app = app_;
       const shell::WebviewRef main = app_->webview("main");
-      (void)app_->spawn_task([app, main, url] {
+      const auto started = started_at_;
+      (void)app_->spawn_task([app, main, url, started] {
         auto opened = browser::run_request(app, main, browser::Open{"browser-bench", url});
+        const auto open_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         auto placed = browser::run_request(
             app, main, browser::Bounds{"browser-bench", kX, kY, kWidth, kHeight, 1000, true});
+        const auto bounds_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         if (!opened || !placed) std::fprintf(stderr, "browser view failed\n");
+        if (std::getenv("BENCH_VERBOSE")) std::fprintf(stderr, "  open answered %.1f ms, bounds %.1f ms\n", open_ms, bounds_ms);
       });
     } else {
       WebKitWebView* main = find_web_view(toplevel_);

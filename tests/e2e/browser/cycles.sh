@@ -35,13 +35,15 @@ wait_processes() {
 }
 
 baseline_processes=$(browser_web_processes | wc -l)
+started=$(e2e_now_ms)
 out=$(cycles 20)
 [[ $(jq -c .ok <<<"$out") == '{"answered":80,"failures":[],"failed":0}' ]] || e2e_fail "warm-up: $out"
+e2e_note "20 warm-up cycles in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"
 rss_before=$(rss_kb)
 
 started=$(e2e_now_ms)
-out=$(cycles 1000)
+out=$(BROWSER_CONTROL_SECONDS=2000 cycles 1000)
 [[ $(jq -c .ok <<<"$out") == '{"answered":4000,"failures":[],"failed":0}' ]] || e2e_fail "cycles: $out"
 e2e_note "4,000 calls answered in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"

@@ -32,9 +32,9 @@ browser_start() {
 }
 
 # Sends a command to the product page and prints its outcome, {"ok":…} or
-# {"error":…}.
+# {"error":…}, waiting up to BROWSER_CONTROL_SECONDS (default 120) for it.
 browser_control() {
-  curl -sS --fail --max-time 120 --data-binary "$1" "${BROWSER_PAGE}control" ||
+  curl -sS --fail --max-time "${BROWSER_CONTROL_SECONDS:-120}" --data-binary "$1" "${BROWSER_PAGE}control" ||
     e2e_fail "the page did not carry out $1"
 }
 
