@@ -33,4 +33,20 @@ std::string_view edge_name(Edge edge) {
   return {};
 }
 
+bool moves_left_side(Edge edge) {
+  return edge == Edge::West || edge == Edge::NorthWest || edge == Edge::SouthWest;
+}
+
+bool moves_right_side(Edge edge) {
+  return edge == Edge::East || edge == Edge::NorthEast || edge == Edge::SouthEast;
+}
+
+bool moves_top(Edge edge) {
+  return edge == Edge::North || edge == Edge::NorthEast || edge == Edge::NorthWest;
+}
+
+bool moves_bottom(Edge edge) {
+  return edge == Edge::South || edge == Edge::SouthEast || edge == Edge::SouthWest;
+}
+
 }  // namespace kestrimo::desktop_chrome

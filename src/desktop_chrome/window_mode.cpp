@@ -1,8 +1,7 @@
 #include "desktop_chrome/window_mode.h"
 
-#include <string>
-
 #include "desktop_chrome/gate.h"
+#include "traffic_lights/refresh_script.h"
 
 namespace kestrimo::desktop_chrome {
 
@@ -14,9 +13,7 @@ void refresh(shell::Webview& webview) {
   auto resizable = (*window)->is_resizable();
   if (!fullscreen || !resizable) return;
   const bool can_resize = *resizable && !*fullscreen;
-  auto word = [](bool value) { return value ? "true" : "false"; };
-  (void)webview.evaluate_script(std::string("window.__kestrimoChrome?.refresh(") + word(can_resize) + ", " +
-                                word(*fullscreen) + ");");
+  (void)webview.evaluate_script(traffic_lights::refresh_script(can_resize, *fullscreen));
 }
 
 }  // namespace kestrimo::desktop_chrome

@@ -9,6 +9,8 @@
 #include "core/url/url.h"
 #include "desktop_chrome/app_menu.h"
 #include "desktop_chrome/product_url.h"
+#include "desktop_chrome/traffic_light_sync.h"
+#include "desktop_chrome/window_chrome.h"
 #include "desktop_chrome/window_mode.h"
 #include "lib/app_options.h"
 #include "lib/command_policy.h"
@@ -53,6 +55,10 @@ Status setup(const shell::AppHandle& app) {
   if (!window) return fail(window.error());
   // Without the material the page still works; it just has nothing behind it.
   (void)(*window)->add_sidebar_material();
+  // The window's own buttons, as its definition allows them, placed at their
+  // start-up place; a window without them still works.
+  (void)desktop_chrome::window_chrome(app, *window, window_buttons(*definition));
+  desktop_chrome::install_initial_traffic_lights(app, *window);
   managed_runtime::start(app);
   return ok();
 }
@@ -68,9 +74,8 @@ void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std
   desktop_chrome::refresh(webview);
 }
 
-void on_menu_event(const shell::AppHandle&, const shell::MenuEvent&) {
-  // The application menu has only standard items so far, which the shell
-  // carries out itself; the zoom items' ids are handled here once they exist.
+void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event) {
+  desktop_chrome::on_menu_event(app, event);
 }
 
 void on_invoke(const shell::AppHandle& app, shell::Invocation invocation) {
@@ -101,7 +106,7 @@ void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
-shell::Handlers handlers() {
+shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome) {
   // Bridge calls reach the invoke handler without the application handle;
   // it is learnt when the menu is built, before any page exists. Held weakly:
   // the shell owns these handlers, and they must not keep it alive.
@@ -120,8 +125,9 @@ shell::Handlers handlers() {
             on_invoke(app, std::move(invocation));
           },
       .setup =
-          [application](const shell::AppHandle& app) {
+          [application, chrome](const shell::AppHandle& app) {
             *application = app;
+            if (chrome) desktop_chrome::register_chrome_provider(*app, chrome);
             return setup(app);
           },
       .page_load = on_page_load,
@@ -129,8 +135,8 @@ shell::Handlers handlers() {
   };
 }
 
-int run(shell::Backend& backend) {
-  auto status = backend.run(app_options(config::app_config()), handlers());
+int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome) {
+  auto status = backend.run(app_options(config::app_config()), handlers(std::move(chrome)));
   if (!status) {
     std::fprintf(stderr, "error while building KESTRIMO desktop client: %s\n", status.error().c_str());
     return 1;

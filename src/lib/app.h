@@ -2,6 +2,9 @@
 // The spine of KESTRIMO: builds the application on a window shell from the
 // fixed configuration, wires its handlers, and runs the event loop.
 
+#include <memory>
+
+#include "chrome/chrome.h"
 #include "shell/shell.h"
 
 namespace kestrimo::lib {
@@ -10,19 +13,24 @@ namespace kestrimo::lib {
 // serialized form of each opened URL.
 inline constexpr std::string_view kAuthorizationCompletionUrl = "kestrimo://auth/feishu/complete";
 
-// Runs KESTRIMO on `backend` until the application ends; returns the process
-// exit status. A failure to build the application is reported on standard
-// error as "error while building KESTRIMO desktop client: …".
-int run(shell::Backend& backend);
+// Runs KESTRIMO on `backend`, with the window chrome that `chrome` gives the
+// backend's windows, until the application ends; returns the process exit
+// status. A failure to build the application is reported on standard error
+// as "error while building KESTRIMO desktop client: …".
+int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome = nullptr);
 
 // The handlers `run` gives the shell; exposed for tests. Menu: the
 // application menu. Menu events: the menu's own items. Invoke: the command
-// policy, then the command table. Setup, page load and run events below.
-shell::Handlers handlers();
+// policy, then the command table. Setup (which first registers `chrome` as
+// the application's window chrome, when given), page load and run events
+// below.
+shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome = nullptr);
 
 // Setup handler: runs once when the event loop is ready. Creates the hidden
 // main window on the startup page with its document-start scripts, puts the
-// sidebar material behind it and starts the managed runtime.
+// sidebar material behind it, gives it its own window buttons at their
+// start-up place (with the edge-resize monitor) and starts the managed
+// runtime.
 Status setup(const shell::AppHandle& app);
 
 // Page-load handler: after a finished load of a product page in the main

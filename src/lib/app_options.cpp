@@ -82,4 +82,10 @@ shell::WebviewOptions webview_options(const config::WindowDefinition& definition
   };
 }
 
+chrome::WindowButtons window_buttons(const config::WindowDefinition& definition) {
+  return {.close = definition.closable,
+          .minimize = definition.minimizable,
+          .maximize = definition.resizable && definition.maximizable};
+}
+
 }  // namespace kestrimo::lib

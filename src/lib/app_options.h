@@ -2,6 +2,7 @@
 // The fixed configuration, as the window shell's options: the application's
 // identity and embedded pages, and the main window with its webview.
 
+#include "chrome/chrome.h"
 #include "config/app_config.h"
 #include "shell/shell.h"
 
@@ -17,5 +18,9 @@ shell::WindowOptions window_options(const config::WindowDefinition& definition);
 // The webview on the embedded start page, with the command bridge, a
 // transparent background and the document-start scripts.
 shell::WebviewOptions webview_options(const config::WindowDefinition& definition);
+
+// The window buttons the definition allows: close when closable, minimise
+// when minimizable, maximise when resizable and maximizable.
+chrome::WindowButtons window_buttons(const config::WindowDefinition& definition);
 
 }  // namespace kestrimo::lib

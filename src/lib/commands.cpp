@@ -4,6 +4,9 @@
 
 #include "browser/manager.h"
 #include "browser/request.h"
+#include "desktop_chrome/edge_resize.h"
+#include "desktop_chrome/sidebar_appearance.h"
+#include "desktop_chrome/traffic_light_sync.h"
 #include "external_url/open_external.h"
 #include "lib/command_arguments.h"
 
@@ -16,9 +19,19 @@ class SyncCall {
  public:
   SyncCall(const shell::AppHandle& app, shell::Invocation& invocation) : app_(app), invocation_(invocation) {}
 
-  void operator()(const BeginResizeArguments&) const { unavailable(); }
-  void operator()(const SidebarAppearanceArguments&) const { unavailable(); }
-  void operator()(const TrafficLightArguments&) const { unavailable(); }
+  void operator()(const BeginResizeArguments& arguments) const {
+    answer().settle(desktop_chrome::desktop_begin_resize(app_, invocation_.webview, arguments.edge));
+  }
+
+  void operator()(const SidebarAppearanceArguments& arguments) const {
+    answer().settle(
+        desktop_chrome::desktop_set_sidebar_appearance(app_, invocation_.webview, arguments.dark));
+  }
+
+  void operator()(const TrafficLightArguments& arguments) const {
+    answer().settle(desktop_chrome::desktop_sync_traffic_lights(
+        app_, invocation_.webview, arguments.x, arguments.y, arguments.spacing));
+  }
 
   void operator()(const OpenExternalArguments& arguments) const {
     external_url::open_external(*app_, *invocation_.webview, arguments.url,

@@ -1,9 +1,9 @@
 #pragma once
 // The scripts KESTRIMO puts into the main webview: document-start scripts
-// attached when the webview is created, and the scripts evaluated in order
-// after every finished product page load. Their texts live in src/scripts and
-// are compiled in; the page-side chrome (dragging, edge hit testing, window
-// button geometry, theme, bridge objects, frame relay) adds its scripts here.
+// attached when the webview is created (the document marker, the frame
+// relay), and the scripts evaluated in order after every finished product
+// page load (the marker statement, the chrome script, the bridge script).
+// Their texts live in src/scripts and are compiled in.
 
 #include <string_view>
 #include <vector>

@@ -322,6 +322,9 @@ struct WindowEvent {
   WindowState state;  // the state after the event
 };
 
+// An edge or corner of a window, for resizes the window system carries out.
+enum class WindowEdge { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
+
 // The toolkit objects behind a window, for the native window chrome's own
 // toolkit implementation: the toplevel, the layer above the webviews where
 // our own widgets go (placed in points from the window's top-left), and the
@@ -374,6 +377,10 @@ class Window {
   // Starts a window-manager move from the primary-button press in progress.
   // Fails when no primary button is held.
   virtual Status start_dragging() = 0;
+  // Starts a window-manager (compositor) resize by `edge` from the
+  // primary-button press in progress; the window system follows the pointer
+  // until the button is released. Fails when no primary button is held.
+  virtual Status begin_resize_drag(WindowEdge edge) = 0;
 
   // Events of this window; the subscription ends with the window at the
   // latest. Main thread.
@@ -503,6 +510,11 @@ class App {
   // seen before normal dispatch; every event goes on unchanged.
   virtual Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) = 0;
   virtual Result<PointerState> pointer_state() const = 0;
+  // Whether the application moves and sizes its windows itself, knowing
+  // where the pointer is on the screen (X11). Where it cannot (Wayland: a
+  // window cannot place itself and the pointer has no screen position), only
+  // the window system resizes, through Window::begin_resize_drag.
+  virtual bool places_windows() const = 0;
 
   // Asks the application to end, as Quit does. Any thread.
   virtual void request_exit() = 0;

@@ -103,5 +103,110 @@ TEST(AppMenu, IsTheStandardMenuBarTitledWithTheProductName) {
   EXPECT_TRUE(has_quit);
 }
 
+// What a menu's items read as, for comparing whole submenus: "id|label|accel"
+// for items with ids, "-" for separators, "<label>" for standard items.
+std::vector<std::string> shape(const std::vector<shell::MenuItem>& items) {
+  std::vector<std::string> lines;
+  for (const auto& item : items) {
+    if (item.kind == shell::MenuItem::Kind::Separator) {
+      lines.push_back("-");
+    } else if (!item.id.empty()) {
+      lines.push_back(item.id + "|" + item.label + "|" + item.accelerator);
+    } else {
+      lines.push_back("<" + item.label + ">");
+    }
+  }
+  return lines;
+}
+
+const shell::MenuItem* submenu_titled(const shell::Menu& menu, std::string_view title) {
+  for (const auto& item : menu.items) {
+    if (item.kind == shell::MenuItem::Kind::Submenu && item.label == title) return &item;
+  }
+  return nullptr;
+}
+
+TEST(AppMenu, ViewStartsWithTheThreeZoomItemsAndASeparatorThenItsStandardItems) {
+  auto menu = app_menu(std::make_shared<MemoryApp>());
+  ASSERT_TRUE(menu);
+  const shell::MenuItem* view = submenu_titled(*menu, "View");
+  const shell::Menu standard = shell::default_menu("KESTRIMO");
+  const shell::MenuItem* standard_view = submenu_titled(standard, "View");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(standard_view, nullptr);
+  std::vector<std::string> expected = {"kestrimo-zoom-out|缩小|CmdOrCtrl+Minus",
+                                       "kestrimo-zoom-in|放大|CmdOrCtrl+Shift+Equal",
+                                       "kestrimo-zoom-reset|实际大小|CmdOrCtrl+0", "-"};
+  for (const auto& line : shape(standard_view->children)) expected.push_back(line);
+  EXPECT_EQ(shape(view->children), expected);
+  // Exactly one View, and no zoom item anywhere else.
+  int views = 0;
+  int zoom_items = 0;
+  for (const auto& top : menu->items) {
+    views += top.label == "View" ? 1 : 0;
+    for (const auto& item : top.children) zoom_items += item.id.starts_with("kestrimo-zoom-") ? 1 : 0;
+  }
+  EXPECT_EQ(views, 1);
+  EXPECT_EQ(zoom_items, 3);
+}
+
+TEST(AppMenu, ABarWithoutViewGetsOneAppendedAndOnlyTheFirstViewIsUsed) {
+  shell::Menu bare;
+  shell::MenuItem file;
+  file.kind = shell::MenuItem::Kind::Submenu;
+  file.label = "File";
+  bare.items.push_back(file);
+  shell::Menu added = with_zoom_items(bare);
+  ASSERT_EQ(added.items.size(), 2u);
+  EXPECT_EQ(added.items[1].label, "View");
+  EXPECT_TRUE(added.items[1].enabled);
+  EXPECT_EQ(shape(added.items[1].children).size(), 4u);
+
+  // An action item titled "View" is not a submenu and is skipped; of two
+  // View submenus only the first gets the items.
+  shell::Menu twice;
+  shell::MenuItem not_a_submenu;
+  not_a_submenu.id = "view-action";
+  not_a_submenu.label = "View";
+  shell::MenuItem view;
+  view.kind = shell::MenuItem::Kind::Submenu;
+  view.label = "View";
+  twice.items = {not_a_submenu, view, view};
+  shell::Menu zoomed = with_zoom_items(twice);
+  EXPECT_TRUE(zoomed.items[0].children.empty());
+  EXPECT_EQ(zoomed.items[1].children.size(), 4u);
+  EXPECT_TRUE(zoomed.items[2].children.empty());
+}
+
+TEST(MenuEvent, ZoomItemsEvaluateTheirScriptInTheMainWebviewEvenWhenABrowserViewHasFocus) {
+  auto app = std::make_shared<MemoryApp>();
+  ASSERT_TRUE(app->add_window("main", "http://127.0.0.1:5173/"));
+  shell::WebviewOptions browser_view;
+  browser_view.label = "browser-docs";
+  browser_view.url = "https://example.com/";
+  auto window = app->window("main");
+  ASSERT_TRUE(window);
+  auto child = window->add_child_webview(browser_view, {0, 0}, {100, 100});
+  ASSERT_TRUE(child);
+  ASSERT_TRUE((*child)->focus());
+
+  for (const char* id : {"kestrimo-zoom-in", "kestrimo-zoom-out", "kestrimo-zoom-reset", "something-else",
+                         "kestrimo-zoom-IN"}) {
+    on_menu_event(app, shell::MenuEvent{id});
+  }
+  EXPECT_EQ(app->memory_webview("main")->evaluated_scripts,
+            (std::vector<std::string>{"window.__kestrimoChrome?.zoomIn();",
+                                      "window.__kestrimoChrome?.zoomOut();",
+                                      "window.__kestrimoChrome?.resetZoom();"}));
+  EXPECT_TRUE(app->memory_webview("browser-docs")->evaluated_scripts.empty());
+}
+
+TEST(MenuEvent, WithoutAMainWebviewNothingHappens) {
+  auto app = std::make_shared<MemoryApp>();
+  ASSERT_TRUE(app->add_window("other", "http://127.0.0.1:5173/"));
+  on_menu_event(app, shell::MenuEvent{"kestrimo-zoom-in"});
+  EXPECT_TRUE(app->memory_webview("other")->evaluated_scripts.empty());
+}
+
 }  // namespace
 }  // namespace kestrimo::desktop_chrome

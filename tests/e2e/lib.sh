@@ -59,8 +59,9 @@ e2e_setup() {
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_HELPERS+=($!)
   local tries=0
+  # A generous wait: on a busy machine openbox can take seconds to start.
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    ((++tries < 200)) || e2e_fail "openbox did not start"
+    ((++tries < 1200)) || e2e_fail "openbox did not start"
     sleep 0.05
   done
 }
@@ -81,7 +82,16 @@ e2e_teardown() {
   if [[ -n ${E2E_KEEP:-} || $status -ne 0 ]]; then
     echo "(test files kept in $E2E_ROOT)" >&2
   else
-    rm -rf "$E2E_ROOT"
+    # WebKit's processes may still be writing their caches there for a moment
+    # after the program has gone; try again until they have finished.
+    local tries=0
+    until rm -rf "$E2E_ROOT" 2>/dev/null; do
+      if ((++tries >= 300)); then
+        echo "(could not remove $E2E_ROOT)" >&2
+        break
+      fi
+      sleep 0.1
+    done
   fi
 }
 
@@ -97,6 +107,7 @@ e2e_prefix() {
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
   cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
   cp "$E2E_SOURCE/runtime/supervisor.mjs" "$resources/supervisor.mjs"
+  cp "$E2E_SOURCE/runtime/chrome_page.html" "$resources/chrome_page.html"
   ln -s "$(command -v node)" "$resources/runtime/node"
   printf '%s\n' "$scenario" >"$resources/scenario.json"
   [[ -z $without ]] || rm -rf "${resources:?}/$without"

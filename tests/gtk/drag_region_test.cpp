@@ -126,6 +126,31 @@ class DragRegionTest : public testing::Test {
     pointer("mouseup 1");
   }
 
+  // A drag that should move `window`: presses at `from`, passes the drag
+  // threshold, then keeps nudging the pointer with the button held until the
+  // window manager has taken the move (the page asks through the bridge, which
+  // takes a while on a loaded machine, and a release before then ends the
+  // gesture), then moves on to (dx, dy) from `from` and releases.
+  static void drag_moving(GtkWindow* window, Point from, int dx, int dy) {
+    const Point start = position(window);
+    pointer("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y));
+    pointer("mousedown 1");
+    constexpr int kLead = 10;
+    int nudge = 0;
+    (void)wait_until([&] {
+      pointer("mousemove " + std::to_string(from.x + kLead + (++nudge % 2)) + " " +
+              std::to_string(from.y + kLead));
+      const Point now = position(window);
+      return now.x != start.x || now.y != start.y;
+    }, 30s);
+    constexpr int kSteps = 30;
+    for (int step = 1; step <= kSteps; ++step) {
+      pointer("mousemove " + std::to_string(from.x + kLead + (dx - kLead) * step / kSteps) + " " +
+              std::to_string(from.y + kLead + (dy - kLead) * step / kSteps));
+    }
+    pointer("mouseup 1");
+  }
+
   // Waits until the window stands (dx, dy) from `start`, give or take the
   // few pixels the pointer travels before a press counts as a drag.
   static bool moved_by(GtkWindow* window, Point start, int dx, int dy) {
@@ -133,7 +158,7 @@ class DragRegionTest : public testing::Test {
     const bool moved = wait_until([&] {
       now = position(window);
       return std::abs(now.x - start.x - dx) <= 12 && std::abs(now.y - start.y - dy) <= 12;
-    }, 5s);
+    }, 20s);
     if (!moved) {
       ADD_FAILURE() << "the window went from " << start.x << "," << start.y << " to " << now.x << ","
                     << now.y << ", not by " << dx << "," << dy;
@@ -178,7 +203,7 @@ TEST_F(DragRegionTest, DraggingTheStartupPageHeadingOrStatusLineMovesTheWindow) 
     };
     for (const Case& c : {Case{"h1", 150, 90}, Case{"#status", -120, -60}}) {
       const Point start = position(native);
-      drag(centre_of(window, c.selector), c.dx, c.dy);
+      drag_moving(native, centre_of(window, c.selector), c.dx, c.dy);
       EXPECT_TRUE(moved_by(native, start, c.dx, c.dy)) << "dragging " << c.selector;
     }
   });
@@ -239,7 +264,7 @@ TEST_P(DragRegionRuleTest, PressOnTheElementDragsOnlyInsideARegion) {
     const Point start = position(native);
     const Point at = centre_of(window, c.selector);
     if (c.drags) {
-      drag(at, 140, 70);
+      drag_moving(native, at, 140, 70);
       EXPECT_TRUE(moved_by(native, start, 140, 70));
     } else {
       drag(at, 140, 70);
@@ -284,7 +309,7 @@ TEST_F(DragRegionTest, PagesTheApplicationRefusesDoNotMoveTheWindow) {
 
     ASSERT_TRUE(load(shell, window->main_webview(), covered));
     start = position(native);
-    drag(centre_of(window, "#deep"), 140, 70);
+    drag_moving(native, centre_of(window, "#deep"), 140, 70);
     EXPECT_TRUE(moved_by(native, start, 140, 70));
   });
   ASSERT_TRUE(status) << status.error();

@@ -179,6 +179,40 @@ TEST_F(MenuTest, AcceleratorKeysReachTheMenuBeforeThePage) {
   ASSERT_TRUE(status) << status.error();
 }
 
+// Whether a popup window (a menu) is on screen.
+bool popup_mapped() {
+  GList* toplevels = gtk_window_list_toplevels();
+  bool mapped = false;
+  for (GList* node = toplevels; node != nullptr; node = node->next) {
+    GtkWindow* window = GTK_WINDOW(node->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      mapped = true;
+    }
+  }
+  g_list_free(toplevels);
+  return mapped;
+}
+
+TEST_F(MenuTest, F10OpensTheMenuAsAPopupWhoseItemsAreChosenByKeyboard) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto window = create_main_window(app, shell);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(show_and_wait(window));
+    ASSERT_TRUE(window->focus());
+    ASSERT_TRUE(window->main_webview()->focus());
+    ASSERT_TRUE(wait_until([&] { return window->state()->focused; }));
+    EXPECT_THAT(accels_for("app.kestrimo-menu-popup"), ElementsAre("F10"));
+    command_output("xdotool key --clearmodifiers F10");
+    ASSERT_TRUE(wait_until(popup_mapped)) << "F10 opened no menu";
+    // KESTRIMO, File, Edit, View: into View, past 缩小 to 放大.
+    command_output("xdotool key --clearmodifiers Down Down Down Down Right Down Return");
+    EXPECT_TRUE(wait_until([&] { return events.size() == 1; }));
+    EXPECT_THAT(events, ElementsAre("kestrimo-zoom-in"));
+    EXPECT_TRUE(wait_until([] { return !popup_mapped(); }));
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
 TEST_F(MenuTest, StandardItemsActOnTheFocusedWindowAndItsWebview) {
   auto status = shell.run([&](const shell::AppHandle& app) {
     auto window = create_main_window(app, shell);

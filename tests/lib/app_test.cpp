@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "embedded/page_scripts.h"
 #include "lib/app.h"
 #include "lib/app_options.h"
 #include "shell/embedded.h"
@@ -25,6 +26,13 @@ using shell::memory::MemoryBackend;
 using shell::memory::MemoryPaths;
 
 const std::string kStartupPage = "kestrimo-app://kestrimo.invalid/index.html";
+
+// What a finished product page load evaluates: the marker statement, the
+// chrome script and the bridge script, then the window mode.
+std::vector<std::string> product_page_treatment(const std::string& refresh) {
+  return {std::string(page_scripts::marker_statement_js), std::string(page_scripts::chrome_js),
+          std::string(page_scripts::bridge_js), refresh};
+}
 
 // A shell whose path service cannot find the resources, so `start` fails at
 // once, on the main thread, without starting any process.
@@ -74,6 +82,12 @@ TEST(Setup, CreatesTheHiddenMainWindowOnTheStartupPageThenStartsTheRuntime) {
   EXPECT_TRUE(webview->options().bridge);
   EXPECT_TRUE(webview->options().transparent);
   EXPECT_TRUE(webview->options().file_drop);
+  // The document marker in the top frame, the frame relay in every frame.
+  ASSERT_EQ(webview->options().scripts.size(), 2u);
+  EXPECT_EQ(webview->options().scripts[0].source, page_scripts::marker_js);
+  EXPECT_EQ(webview->options().scripts[0].scope, shell::ScriptScope::TopFrame);
+  EXPECT_EQ(webview->options().scripts[1].source, page_scripts::frame_relay_js);
+  EXPECT_EQ(webview->options().scripts[1].scope, shell::ScriptScope::AllFrames);
   EXPECT_TRUE(webview->navigations.empty());
   EXPECT_TRUE(window->has_sidebar_material);
 
@@ -129,7 +143,7 @@ TEST_P(PageLoad, OnlyFinishedProductLoadsInTheMainWebviewAreTreated) {
 
   if (param.treated_as_product_page) {
     EXPECT_EQ(webview->evaluated_scripts,
-              std::vector<std::string>{"window.__kestrimoChrome?.refresh(true, false);"});
+              product_page_treatment("window.__kestrimoChrome?.refresh(true, false);"));
   } else {
     EXPECT_TRUE(webview->evaluated_scripts.empty());
   }
@@ -163,7 +177,7 @@ TEST(PageLoadWindowMode, FullScreenWindowCannotBeResizedByItsEdges) {
   window->fullscreen = true;
   on_page_load(*window->main_webview(), PageLoadEvent::Finished, "http://127.0.0.1:5173/");
   EXPECT_EQ(window->memory_main_webview()->evaluated_scripts,
-            std::vector<std::string>{"window.__kestrimoChrome?.refresh(false, true);"});
+            product_page_treatment("window.__kestrimoChrome?.refresh(false, true);"));
 }
 
 struct OpenedUrlsCase {

@@ -28,7 +28,7 @@ class Commands : public ::testing::Test {
   Bridge bridge{handlers()};
 };
 
-TEST_F(Commands, OperationsNotCarriedOutYetAnswerAfterDecoding) {
+TEST_F(Commands, ChromeCommandsDecodeThenAnswerOnceTheirWorkIsPosted) {
   struct Case {
     const char* command;
     const char* good;
@@ -38,8 +38,7 @@ TEST_F(Commands, OperationsNotCarriedOutYetAnswerAfterDecoding) {
                         Case{"desktop_set_sidebar_appearance", R"({"dark": true})", R"({"dark": "true"})"},
                         Case{"desktop_sync_traffic_lights", R"({"x": 28, "y": 22, "spacing": 23})",
                              R"({"x": 28, "y": 22})"}}) {
-    EXPECT_EQ(outcome_text(*bridge.call(c.command, c.good)),
-              "rejected: " + std::string(c.command) + " is not available yet");
+    EXPECT_EQ(outcome_text(*bridge.call(c.command, c.good)), "null") << c.command;
     // Decoding comes first: a bad argument is named, the operation is not reached.
     EXPECT_TRUE(outcome_text(*bridge.call(c.command, c.bad)).starts_with("rejected: invalid argument `"))
         << c.command;

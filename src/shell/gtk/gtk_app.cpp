@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "glib/call_on_main.h"
+#include "shell/gtk/display_kind.h"
 #include "shell/gtk/web_context.h"
 
 namespace kestrimo::shell::gtk {
@@ -121,6 +122,10 @@ Subscription GtkApp::monitor_pointer(std::function<void(const PointerEvent&)> ha
 
 Result<PointerState> GtkApp::pointer_state() const {
   return glib::call_on_main<PointerState>(*queue_, [] { return PointerMonitor::state(); });
+}
+
+bool GtkApp::places_windows() const {
+  return display_places_windows(gdk_display_get_default());
 }
 
 void GtkApp::request_exit() {

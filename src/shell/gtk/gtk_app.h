@@ -56,6 +56,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   WindowRef window(std::string_view label) override { return registry_.window(label); }
   Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) override;
   Result<PointerState> pointer_state() const override;
+  bool places_windows() const override;
   void request_exit() override;
   Result<std::unique_ptr<ExitHold>> hold_exit() override;
 

@@ -208,6 +208,9 @@ Result<std::optional<Size>> WindowHandle::max_size() const {
 Status WindowHandle::start_dragging() {
   return on_core_status([](WindowCore& core) { return core.start_dragging(); });
 }
+Status WindowHandle::begin_resize_drag(WindowEdge edge) {
+  return on_core_status([edge](WindowCore& core) { return core.begin_resize_drag(edge); });
+}
 
 Subscription WindowHandle::subscribe(std::function<void(const WindowEvent&)> handler) {
   // Subscriptions belong to the main thread; elsewhere there is nothing to

@@ -163,10 +163,41 @@ Result<std::unique_ptr<MenuBar>> MenuBar::install(GtkApplication* application, c
   if (!model) return fail(model.error());  // the half-built bar removes what it added
   bar->model_ = std::move(*model);
   gtk_application_set_menubar(application, G_MENU_MODEL(bar->model_.get()));
+  bar->add_popup_action();
   return bar;
 }
 
+void MenuBar::add_popup_action() {
+  const std::string bare = std::string(kPopupAction).substr(4);  // without "app."
+  auto action = glib::GRef<GSimpleAction>::adopt(g_simple_action_new(bare.c_str(), nullptr));
+  connections_.push_back(glib::connect_signal(action.get(), "activate", on_popup, this));
+  g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action.get()));
+  action_names_.push_back(bare);
+  const char* accels[] = {"F10", nullptr};
+  gtk_application_set_accels_for_action(application_, kPopupAction, accels);
+}
+
+GtkWidget* MenuBar::popup(GtkWindow* window) {
+  if (window == nullptr || !model_) return nullptr;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface == nullptr) return nullptr;
+  if (popup_) gtk_widget_destroy(popup_.get());
+  popup_ = glib::GRef<GtkWidget>::retain(gtk_menu_new_from_model(G_MENU_MODEL(model_.get())));
+  GtkMenu* menu = GTK_MENU(popup_.get());
+  // Attached to the window, the menu finds the application's actions there.
+  gtk_menu_attach_to_widget(menu, GTK_WIDGET(window), nullptr);
+  const GdkRectangle corner{0, 0, 1, 1};
+  gtk_menu_popup_at_rect(menu, surface, &corner, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  return popup_.get();
+}
+
+void MenuBar::on_popup(GSimpleAction*, GVariant*, gpointer data) noexcept {
+  auto& bar = *static_cast<MenuBar*>(data);
+  (void)bar.popup(gtk_application_get_active_window(bar.application_));
+}
+
 MenuBar::~MenuBar() {
+  if (popup_) gtk_widget_destroy(popup_.get());
   if (model_) gtk_application_set_menubar(application_, nullptr);
   connections_.clear();
   const char* none[] = {nullptr};

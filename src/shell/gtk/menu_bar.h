@@ -6,8 +6,9 @@
 //
 // The windows do not show the bar (the page fills the window); where the
 // desktop shows an application's menu itself, it finds the model on the
-// application. Main thread only; the bar, its actions and accelerators go
-// with this object.
+// application, and F10 opens the same menu as a popup at the top-left corner
+// of the active window. Main thread only; the bar, its actions and
+// accelerators go with this object.
 
 #include <gtk/gtk.h>
 
@@ -39,6 +40,12 @@ class MenuBar {
 
   // The action name ("app.…") an item's id is bound to.
   static std::string action_for_id(const std::string& id);
+  // The action bound to F10 that opens the menu as a popup.
+  static constexpr const char* kPopupAction = "app.kestrimo-menu-popup";
+
+  // Opens the menu as a popup at the top-left of `window`'s content, the way
+  // F10 does. Returns the popup (owned by this object until the next one).
+  GtkWidget* popup(GtkWindow* window);
 
  private:
   struct Action {
@@ -55,10 +62,13 @@ class MenuBar {
 
  private:
   static void on_activate(GSimpleAction*, GVariant*, gpointer action) noexcept;
+  static void on_popup(GSimpleAction*, GVariant*, gpointer bar) noexcept;
+  void add_popup_action();
 
   GtkApplication* application_;
   Callbacks callbacks_;
   glib::GRef<GMenu> model_;
+  glib::GRef<GtkWidget> popup_;  // the last popup opened
   std::deque<Action> actions_;  // stable addresses: the signal handlers point at them
   std::vector<std::string> action_names_;
   std::vector<glib::SignalConnection> connections_;

@@ -78,6 +78,7 @@ class WindowCore {
   std::optional<Size> max_size() const { return max_size_; }
 
   Status start_dragging();
+  Status begin_resize_drag(WindowEdge edge);
   // A primary-button press seen on one of the window's webviews, in root
   // coordinates: where a window move starts from.
   void note_primary_press(double root_x, double root_y);
@@ -102,6 +103,8 @@ class WindowCore {
   void build_layout();
   void apply_options(const WindowOptions& options);
   Status check_maximizable() const;
+  // Success while the primary button is held after a press on the window.
+  Status check_primary_press() const;
   void emit(WindowEvent::Kind kind);
   void window_gone();
   void apply_native_settings();

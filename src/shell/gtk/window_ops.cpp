@@ -134,7 +134,7 @@ Status WindowCore::set_frame(Rect frame) {
 
 void WindowCore::note_primary_press(double root_x, double root_y) { last_press_ = Point{root_x, root_y}; }
 
-Status WindowCore::start_dragging() {
+Status WindowCore::check_primary_press() const {
   GtkWidget* widget = GTK_WIDGET(window_.get());
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (gdk_window == nullptr || !gtk_widget_get_visible(widget)) return fail("the window is not shown");
@@ -145,10 +145,27 @@ Status WindowCore::start_dragging() {
   // Moving without a held button would leave the window glued to the
   // pointer until the next click.
   if ((buttons & GDK_BUTTON1_MASK) == 0 || !last_press_) return fail("no primary-button press in progress");
+  return ok();
+}
+
+Status WindowCore::start_dragging() {
+  if (auto pressed = check_primary_press(); !pressed) return pressed;
   // From where the press was: the window keeps the offset it had from the
   // pointer there, and follows the whole way.
   gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, int(last_press_->x), int(last_press_->y),
                              focus_time(window_.get()));
+  return ok();
+}
+
+Status WindowCore::begin_resize_drag(WindowEdge edge) {
+  if (auto pressed = check_primary_press(); !pressed) return pressed;
+  static constexpr GdkWindowEdge kEdges[] = {
+      GDK_WINDOW_EDGE_NORTH,      GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_EAST,
+      GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_NORTH_WEST,
+      GDK_WINDOW_EDGE_SOUTH_EAST, GDK_WINDOW_EDGE_SOUTH_WEST,
+  };
+  gtk_window_begin_resize_drag(window_.get(), kEdges[static_cast<int>(edge)], GDK_BUTTON_PRIMARY,
+                               int(last_press_->x), int(last_press_->y), focus_time(window_.get()));
   return ok();
 }
 

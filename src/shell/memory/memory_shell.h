@@ -88,6 +88,7 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   WindowRef window(std::string_view label) override;
   Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) override;
   Result<PointerState> pointer_state() const override;
+  bool places_windows() const override { return places_windows_itself; }
   void request_exit() override;
   Result<std::unique_ptr<ExitHold>> hold_exit() override;
 
@@ -174,6 +175,8 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   // Given to every window created from now on, as its `errors`.
   Faults window_errors;
   PointerState pointer;
+  // As on X11 (true) or on Wayland (false).
+  bool places_windows_itself = true;
 
  private:
   struct Timer {

@@ -230,6 +230,13 @@ Status MemoryWindow::start_dragging() {
   return begin("start_dragging");
 }
 
+Status MemoryWindow::begin_resize_drag(WindowEdge edge) {
+  static constexpr const char* kNames[] = {"North",     "South",     "East",      "West",
+                                           "NorthEast", "NorthWest", "SouthEast", "SouthWest"};
+  auto lock = core_->lock();
+  return begin(std::string("begin_resize_drag(") + kNames[static_cast<int>(edge)] + ")");
+}
+
 Subscription MemoryWindow::subscribe(std::function<void(const WindowEvent&)> handler) {
   auto lock = core_->lock();
   const int id = next_subscriber_++;

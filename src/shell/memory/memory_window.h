@@ -52,6 +52,7 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   Result<Size> min_size() const override;
   Result<std::optional<Size>> max_size() const override;
   Status start_dragging() override;
+  Status begin_resize_drag(WindowEdge edge) override;
 
   Subscription subscribe(std::function<void(const WindowEvent&)> handler) override;
   NativeWindowHandle native_handle() const override { return {}; }

@@ -1,0 +1,45 @@
+#include "desktop_chrome/traffic_light_sync.h"
+
+#include <utility>
+
+#include "desktop_chrome/edge_resize.h"
+#include "desktop_chrome/gate.h"
+#include "desktop_chrome/traffic_light_geometry.h"
+#include "desktop_chrome/window_chrome.h"
+#include "traffic_lights/controller.h"
+
+namespace kestrimo::desktop_chrome {
+
+namespace {
+
+// Main thread: the controller of the window's chrome takes the geometry
+// and lays out.
+void place_buttons(const shell::AppHandle& app, const shell::WindowRef& window,
+                   traffic_lights::Geometry geometry) {
+  auto chrome = window_chrome(app, window);
+  if (!chrome) return;
+  auto controller = traffic_lights::set_geometry(*chrome, geometry, app);
+  controller->store(geometry);
+  controller->layout();
+}
+
+}  // namespace
+
+Status desktop_sync_traffic_lights(const shell::AppHandle& app, const shell::WebviewRef& webview,
+                                   double x, double y, double spacing) {
+  if (auto allowed = authorize(*webview); !allowed) return allowed;
+  auto geometry = checked_geometry(x, y, spacing);
+  if (!geometry) return fail(geometry.error());
+  return app->post_to_main([app, webview, geometry = *geometry] {
+    auto window = webview->window();
+    if (window) place_buttons(app, *window, geometry);
+  });
+}
+
+void install_initial_traffic_lights(const shell::AppHandle& app, const shell::WindowRef& window) {
+  if (!window_chrome(app, window)) return;
+  install_resize_monitor(app);
+  place_buttons(app, window, kStartupGeometry);
+}
+
+}  // namespace kestrimo::desktop_chrome

@@ -1,0 +1,2 @@
+document.documentElement.dataset.pvkNativeTitlebar = "true";
+document.documentElement.dataset.pvkNativeGlass = "true";

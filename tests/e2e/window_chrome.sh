@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The built program's window chrome, driven by its chrome page script, on a
+# scenario page that gives the window buttons an anchor at (80, 30), leaves a
+# transparent rail for the sidebar material and has a theme switch; the page
+# reports every bridge call and its outcome. Usage: window_chrome.sh <case>
+#   buttons          the buttons sit where the page's anchor is, and stay
+#                    there when the window is resized
+#   edge-resize      dragging the left edge shrinks the window from the left,
+#                    dragging the top edge up grows it, never below 1024×680
+#   close            the close button ends KESTRIMO and its runtime
+#   minimize-maximize  the minimise and maximise buttons do what they say
+#   appearance       the theme switch turns material and buttons dark at once
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+
+readonly CLOSE_LIGHT="#FF5F57" MINIMIZE_LIGHT="#FEBC2E" MAXIMIZE_LIGHT="#28C840" CLOSE_DARK="#E0483E"
+
+program=$(e2e_prefix '{"page": "window-chrome"}')
+e2e_launch "$program"
+e2e_wait_window 30
+answered() { echo "request /seen\\?call=$1&outcome=resolved"; }
+e2e_wait_event "$(answered desktop_sync_traffic_lights)" 30
+
+geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Waits until the window's geometry is "x y width height".
+wait_geometry() {
+  local wanted=$1 what=$2 deadline seen
+  deadline=$(($(e2e_now_ms) + 20000))
+  while seen=$(geometry) && [[ $seen != "$wanted" ]]; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
+    sleep 0.1
+  done
+  e2e_note "$what: $seen"
+}
+
+# Points a little above each button's centre, off its symbol.
+buttons_at_anchor() {
+  e2e_wait_pixel 80 25 "$CLOSE_LIGHT" 20
+  e2e_wait_pixel 103 25 "$MINIMIZE_LIGHT" 20
+  e2e_wait_pixel 126 25 "$MAXIMIZE_LIGHT" 20
+}
+
+click_at() {
+  local x0 y0 _
+  read -r x0 y0 _ _ < <(geometry)
+  xdotool mousemove $((x0 + $1)) $((y0 + $2)) click 1
+}
+
+# Presses at (x, y) of the window, waits for the page to have started the
+# resize, moves by (dx, dy) in steps and releases.
+edge_drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
+  read -r x0 y0 _ _ < <(geometry)
+  before=$(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true)
+  xdotool mousemove $((x0 + x)) $((y0 + y))
+  xdotool mousedown 1
+  local deadline=$(($(e2e_now_ms) + 20000))
+  until (($(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
+    (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
+    sleep 0.05
+  done
+  for step in $(seq 1 10); do
+    xdotool mousemove $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}
+
+case ${1:?which case} in
+  buttons)
+    buttons_at_anchor
+    # Between the buttons and below them, the page's transparent rail.
+    [[ $(e2e_pixel 91 30) != "$CLOSE_LIGHT" && $(e2e_pixel 80 45) != "$CLOSE_LIGHT" ]] ||
+      e2e_fail "the close button is larger than it should be"
+    read -r x0 y0 _ _ < <(geometry)
+    xdotool windowsize "$E2E_WINDOW" 1200 760
+    wait_geometry "$x0 $y0 1200 760" "resized"
+    buttons_at_anchor
+    e2e_note "the buttons stay at the anchor after a resize"
+    ;;
+
+  edge-resize)
+    xdotool windowmove "$E2E_WINDOW" 200 120
+    wait_geometry "200 120 1440 900" "moved"
+    # 3 px inside the left edge, 50 px to the right: narrower by 50, the
+    # right side where it was.
+    edge_drag 3 450 50 0
+    wait_geometry "250 120 1390 900" "left edge dragged 50 px right"
+    # The top edge 40 px up: taller by 40, the bottom where it was.
+    edge_drag 600 3 0 -40
+    wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
+    # Far past the minimum: 1024 × 680 and no less, the opposite sides fixed.
+    edge_drag 3 450 900 0
+    wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
+    edge_drag 500 3 0 600
+    wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
+    # After the release the pointer moves the window no more.
+    read -r x0 y0 _ _ < <(geometry)
+    xdotool mousemove $((x0 + 300)) $((y0 + 300))
+    sleep 0.3
+    wait_geometry "616 340 1024 680" "pointer moved after the release"
+    ;;
+
+  close)
+    buttons_at_anchor
+    runtime=$(e2e_runtime_pid)
+    [[ -n $runtime ]] || e2e_fail "the runtime recorded no pid"
+    click_at 80 30
+    e2e_expect_exit 0 30
+    e2e_wait_gone "$runtime" 30
+    e2e_note "the close button ended KESTRIMO and its runtime"
+    ;;
+
+  minimize-maximize)
+    buttons_at_anchor
+    click_at 103 30
+    deadline=$(($(e2e_now_ms) + 20000))
+    until [[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the minimise button left the window on screen"
+      sleep 0.1
+    done
+    e2e_note "minimised: the window is unmapped"
+    xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || xdotool windowmap "$E2E_WINDOW"
+    until [[ $(e2e_map_state "$E2E_WINDOW") == IsViewable ]]; do
+      (($(e2e_now_ms) < deadline + 20000)) || e2e_fail "the window did not come back"
+      sleep 0.1
+    done
+    buttons_at_anchor
+    click_at 126 30
+    deadline=$(($(e2e_now_ms) + 20000))
+    until xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the maximise button did not maximise"
+      sleep 0.1
+    done
+    read -r _ _ width height < <(geometry)
+    e2e_note "maximised: ${width}x$height"
+    buttons_at_anchor
+    click_at 126 30
+    deadline=$(($(e2e_now_ms) + 20000))
+    while xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the maximise button did not restore"
+      sleep 0.1
+    done
+    e2e_note "restored"
+    ;;
+
+  appearance)
+    buttons_at_anchor
+    # The sidebar material shows through the rail: light until the switch,
+    # in its active or inactive shade.
+    wait_rail() {
+      local pattern=$1 deadline rail
+      deadline=$(($(e2e_now_ms) + 20000))
+      until rail=$(e2e_pixel 150 400) && [[ $rail =~ $pattern ]]; do
+        (($(e2e_now_ms) < deadline)) || e2e_fail "the rail shows $rail, not /$pattern/"
+        sleep 0.1
+      done
+    }
+    readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    wait_rail "$LIGHT_MATERIAL"
+    click_at 320 140
+    e2e_wait_event 'request /seen\?theme=dark' 20
+    deadline=$(($(e2e_now_ms) + 20000))
+    while :; do
+      # One picture of both: the material in the rail and the close button.
+      rail=$(e2e_pixel 150 400) close=$(e2e_pixel 80 25)
+      [[ $rail =~ $DARK_MATERIAL && $close == "$CLOSE_DARK" ]] && break
+      (($(e2e_now_ms) < deadline)) || e2e_fail "dark theme: rail $rail, close button $close"
+      sleep 0.1
+    done
+    e2e_note "dark: rail $rail, close button $close"
+    click_at 320 140
+    e2e_wait_pixel 80 25 "$CLOSE_LIGHT" 20
+    wait_rail "$LIGHT_MATERIAL"
+    e2e_note "light again"
+    ;;
+
+  *) e2e_fail "unknown case $1" ;;
+esac
+
+if [[ -n $E2E_APP ]]; then
+  kill -TERM "$E2E_APP"
+  e2e_expect_exit 0 30
+fi
