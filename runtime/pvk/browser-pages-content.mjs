@@ -158,12 +158,15 @@ export const SLOW_PAGE_HEAD = `<!doctype html><html lang="en"><head><meta charse
 <title>Slow page</title></head><body><p>Still loading…</p>
 `;
 
-// Reports which of the desktop's page objects this page can see; a browser
-// view must see none of them.
+// Reports which of the desktop's page objects and document flags this page
+// can see; a browser view must see none of them.
 export const PROBE = page("Probe", "", {
   script: `const seen = {};
 for (const name of ["__kestrimoIpc", "__kestrimoBrowser", "__kestrimoExternal", "__kestrimoChrome", "webkit"]) {
   seen[name] = typeof window[name];
+}
+for (const flag of ["data-pvk-native-titlebar", "data-pvk-native-glass"]) {
+  seen[flag] = document.documentElement.hasAttribute(flag) ? "set" : "undefined";
 }
 fetch("/report?" + new URLSearchParams({ what: "globals", outcome: JSON.stringify(seen) }));`,
 });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # 1,000 Open/Bounds/Navigate/Close cycles: every call is answered, no web
-# process is left behind, and the shell's resident memory grows by less
-# than 10 MB.
+# process is left behind, the shell's resident memory grows by less than
+# 10 MB and it keeps no open files for the closed views.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 browser_start
@@ -25,6 +25,7 @@ cycles() {
     return {answered, failures: failures.slice(0, 5), failed: failures.length};"
 }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$E2E_APP/status"; }
+fd_count() { find "/proc/$E2E_APP/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 wait_processes() {
   local expected=$1 deadline
   deadline=$(($(e2e_now_ms) + 60000))
@@ -41,6 +42,7 @@ out=$(cycles 20)
 e2e_note "20 warm-up cycles in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"
 rss_before=$(rss_kb)
+fds_before=$(fd_count)
 
 started=$(e2e_now_ms)
 out=$(BROWSER_CONTROL_SECONDS=2000 cycles 1000)
@@ -49,6 +51,9 @@ e2e_note "4,000 calls answered in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"
 e2e_note "no web process left behind ($baseline_processes remain, as before)"
 rss_after=$(rss_kb)
+fds_after=$(fd_count)
 growth=$((rss_after - rss_before))
-e2e_note "shell RSS ${rss_before} kB -> ${rss_after} kB (+${growth} kB)"
+e2e_note "shell RSS ${rss_before} kB -> ${rss_after} kB (+${growth} kB); open files ${fds_before} -> ${fds_after}"
 ((growth < 10240)) || e2e_fail "the shell's RSS grew by ${growth} kB"
+# One descriptor kept per view would be a thousand more.
+((fds_after - fds_before < 100)) || e2e_fail "the shell holds $((fds_after - fds_before)) more open files"

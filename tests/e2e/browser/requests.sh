@@ -66,26 +66,28 @@ e2e_note "after Close, Open makes a new view on the new URL"
 out=$(browser_invoke '{"action":"open","id":"no-prefix","url":"ftp://x"}')
 browser_expect_error "bad identity" "$out" "Invalid browser identity"
 
-# The same page under the loopback host name is no product page: its call
-# is refused and makes no view.
+# The same page under the loopback host name is no product page: the
+# bridge's policy refuses its call before the browser command sees it (the
+# command's own caller check stands behind that), and no view is made.
 port=${BROWSER_PAGE#http://127.0.0.1:}
 port=${port%/}
 browser_eval "setTimeout(() => { location.href = 'http://localhost:$port/'; }, 50); return null;" >/dev/null
 e2e_wait_event "^page http://localhost:$port/" 30
 out=$(browser_invoke "$(request --arg url "$first" '{action:"open", id:"browser-two", url:$url}')")
-[[ -n $(jq -r '.error // empty' <<<"$out") ]] || e2e_fail "a page at localhost opened a view: $out"
+browser_expect_error "open from localhost" "$out" 'command `desktop_browser` is not allowed on this page'
 e2e_note "a page at localhost is refused: $(jq -r .error <<<"$out")"
 browser_eval "setTimeout(() => { location.href = '${BROWSER_PAGE}?again'; }, 50); return null;" >/dev/null
 e2e_wait_event "^page http://127\.0\.0\.1:$port/\?again" 30
 browser_expect_error "the refused view" "$(browser_invoke '{"action":"reload","id":"browser-two"}')" \
   "Browser view is closed"
 
-# A view showing a page on 127.0.0.1 (like the product page) gets no bridge.
+# A view showing a page on 127.0.0.1 (like the product page) gets no bridge
+# and none of the page scripts.
 browser_expect_ok "open probe" \
   "$(browser_invoke "$(request --arg url "$BROWSER_SITE/probe" '{action:"open", id:"browser-probe", url:$url}')")"
 browser_wait_request "/report?what=globals" 30
 globals=$(browser_runtime_log | grep -o 'what=globals&outcome=[^ ]*' | tail -n 1)
 globals=$(node -e 'console.log(new URLSearchParams(process.argv[1]).get("outcome"))' "$globals")
-[[ $(jq -c '[.[]] | unique' <<<"$globals") == '["undefined"]' ]] ||
-  e2e_fail "a browser view sees desktop objects: $globals"
-e2e_note "a browser view sees none of the desktop's page objects"
+[[ $(jq -c '[length, ([.[]] | unique)]' <<<"$globals") == '[7,["undefined"]]' ]] ||
+  e2e_fail "a browser view sees desktop objects or flags: $globals"
+e2e_note "a browser view sees none of the desktop's page objects or document flags: $globals"

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# A browser view holds an untrusted page: its permission requests are
-# denied, its downloads never start, and when its web process dies the
-# product page hears the load end and can still close the view.
+# A browser view holds an untrusted page: it does not take the keyboard
+# focus when it is made, its permission requests are denied, its downloads
+# never start, and when its web process dies the product page hears the load
+# end and can still close the view.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 browser_start
+
+# Waits up to 30 s until the product page's document.hasFocus() is `want`.
+wait_page_focus() {
+  local want=$1 tries=0
+  until [[ $(browser_eval 'return document.hasFocus();' | jq -r .ok) == "$want" ]]; do
+    ((++tries < 150)) || e2e_fail "the product page's focus never became $want"
+    sleep 0.2
+  done
+}
+wait_page_focus true
 
 before=$(browser_web_processes | sort)
 browser_expect_ok "open" "$(browser_invoke "$(jq -cn --arg url "$BROWSER_SITE/permissions" \
@@ -13,8 +24,12 @@ browser_expect_ok "bounds" "$(browser_eval 'return invoke({action: "bounds", id:
   x: 200, y: 100, width: 600, height: 400, viewportWidth: window.innerWidth, visible: true});')"
 for what in geolocation notifications camera microphone; do browser_wait_request "/report?what=$what&" 30; done
 e2e_wait_pixel 500 300 "#2F5D8A" 20
+[[ $(browser_eval 'return document.hasFocus();' | jq -r .ok) == true ]] ||
+  e2e_fail "the new view took the keyboard focus from the product page"
 # Pointer lock and notifications need a user gesture: a real click asks again.
 xdotool mousemove --window "$E2E_WINDOW" 500 300 click 1
+wait_page_focus false
+e2e_note "the view does not take the focus when it is made and shown, only when clicked"
 browser_wait_request "/report?what=pointer-lock&" 30
 report_log=$(browser_runtime_log | grep -o 'what=[a-z-]*&outcome=[^ ]*')
 printf '%s\n' "$report_log" >&2
