@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 1,000 Open/Bounds/Navigate/Close cycles: every call is answered, no web
 # process is left behind, the shell's resident memory grows by less than
-# 10 MB and it keeps no open files for the closed views.
+# 10 MB beyond what WebKitGTK itself keeps for as many bare web views, and
+# it keeps no open files for the closed views.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 browser_start
@@ -54,6 +55,13 @@ rss_after=$(rss_kb)
 fds_after=$(fd_count)
 growth=$((rss_after - rss_before))
 e2e_note "shell RSS ${rss_before} kB -> ${rss_after} kB (+${growth} kB); open files ${fds_before} -> ${fds_after}"
-((growth < 10240)) || e2e_fail "the shell's RSS grew by ${growth} kB"
+# WebKitGTK keeps memory per web view it ever had in the process itself
+# (about 18 kB a view with WebKitGTK 2.50 on Debian 12): bare WebKitWebViews put
+# through the same steps on the same display show what it keeps, and the
+# shell may add less than 10 MB to that.
+webkit_growth=$("$E2E_WEBVIEW_CHURN" "$BROWSER_SITE/color/2f5d8a" 1000 2>/dev/null | tail -n 1)
+[[ $webkit_growth =~ ^-?[0-9]+$ ]] || e2e_fail "the bare WebKitWebView churn gave no reading: $webkit_growth"
+e2e_note "bare WebKitWebViews, same 1,000 cycles: RSS +${webkit_growth} kB; the shell's own share +$((growth - webkit_growth)) kB"
+((growth - webkit_growth < 10240)) || e2e_fail "the shell's RSS grew by ${growth} kB, $((growth - webkit_growth)) kB more than WebKitGTK's own"
 # One descriptor kept per view would be a thousand more.
 ((fds_after - fds_before < 100)) || e2e_fail "the shell holds $((fds_after - fds_before)) more open files"
