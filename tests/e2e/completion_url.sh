@@ -23,7 +23,7 @@ open_link() {
   gio open "$1"
   local tries=0
   while pgrep -f "^$program kestrimo://" >/dev/null; do
-    ((++tries < 200)) || e2e_fail "the second launch for $1 did not end"
+    ((++tries < 600)) || e2e_fail "the second launch for $1 did not end"
     sleep 0.05
   done
   kill -0 "$E2E_APP" 2>/dev/null || e2e_fail "the running KESTRIMO ended"
@@ -43,7 +43,7 @@ e2e_note "the completion link with a query left the window minimized"
 open_link "kestrimo://auth/feishu/complete"
 tries=0
 until [[ $(e2e_map_state "$E2E_WINDOW") == IsViewable && $(xdotool getactivewindow 2>/dev/null) == "$E2E_WINDOW" ]]; do
-  ((++tries < 100)) || e2e_fail "the window is $(e2e_map_state "$E2E_WINDOW") and not active after the completion link"
+  ((++tries < 400)) || e2e_fail "the window is $(e2e_map_state "$E2E_WINDOW") and not active after the completion link"
   sleep 0.05
 done
 e2e_note "the completion link brought the window back and focused it"

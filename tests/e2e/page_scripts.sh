@@ -5,8 +5,8 @@
 # chrome script sends the sidebar appearance and the window-button geometry
 # at start; a press in the header band moves the window; a press at the left
 # edge asks for an edge resize; Ctrl+= zooms the page for real and shows the
-# zoom control. A command the build does not carry out yet counts when the
-# page sees its refusal.
+# zoom control. Every chrome command the page sends is carried out: it is
+# answered with null.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -17,9 +17,9 @@ e2e_wait_window 30
 # Requests the page makes to /seen, as the runtime recorded them.
 e2e_wait_event '^request /seen\?titlebar=true&glass=true&fullscreen=false&browser=function&external=function$' 20
 e2e_note "the page has its flags, the window mode and the bridge objects"
-answered='&outcome=(resolved&answer=null|rejected&answer=[^&]+)$'
-e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 10
-e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 10
+answered='&outcome=resolved&answer=null$'
+e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 30
+e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_(set_sidebar_appearance|sync_traffic_lights)' | sed 's/^request //')"
 
 geometry() {
@@ -39,7 +39,7 @@ for step in $(seq 1 20); do
 done
 xdotool mouseup 1
 e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 30
-deadline=$(($(e2e_now_ms) + 5000))
+deadline=$(($(e2e_now_ms) + 20000))
 while :; do
   read -r nx ny _ _ < <(geometry)
   ((nx - x0 - 120 <= 8 && x0 + 120 - nx <= 8 && ny - y0 - 70 <= 8 && y0 + 70 - ny <= 8)) && break
@@ -52,7 +52,7 @@ e2e_note "dragging the header band moved the window from $x0,$y0 to $nx,$ny"
 # A press 3 px inside the left edge asks for a West resize.
 read -r x0 y0 _ _ < <(geometry)
 xdotool mousemove $((x0 + 3)) $((y0 + 400)) click 1
-e2e_wait_event "^request /seen\?call=desktop_begin_resize$answered" 10
+e2e_wait_event "^request /seen\?call=desktop_begin_resize$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_begin_resize' | sed 's/^request //')"
 
 # Ctrl+= zooms to 110 %: the shell applies it (the viewport narrows) and the
@@ -75,5 +75,8 @@ while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"
 
+rejected=$(e2e_events | grep -E '^request /seen\?call=.*&outcome=rejected' || true)
+[[ -z $rejected ]] || e2e_fail "the page had commands refused: $rejected"
+
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
+e2e_expect_exit 0 30

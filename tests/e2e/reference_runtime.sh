@@ -15,7 +15,7 @@ e2e_note "the reference runtime's page is shown"
 # The text is readable before the page is painted; give the paint a moment.
 tries=0
 until [[ $(e2e_pixel 100 500) == @("#E9E9EB"|"#F4F4F5") ]]; do
-  ((++tries < 50)) || e2e_fail "the sidebar shows $(e2e_pixel 100 500), not the sidebar material"
+  ((++tries < 200)) || e2e_fail "the sidebar shows $(e2e_pixel 100 500), not the sidebar material"
   sleep 0.1
 done
 

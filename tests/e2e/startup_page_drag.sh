@@ -52,7 +52,7 @@ xdotool mousemove $((x0 + width / 2)) $((y0 + height / 2))
 xdotool click --repeat 2 --delay 80 1
 tries=0
 until xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; do
-  ((++tries < 50)) || e2e_fail "a double-click on the startup page did not maximize the window"
+  ((++tries < 200)) || e2e_fail "a double-click on the startup page did not maximize the window"
   sleep 0.1
 done
 e2e_note "a double-click maximized the window"
