@@ -5,6 +5,7 @@ import path from "node:path";
 import { EnvironmentError, readDesktopEnvironment } from "./pvk/environment.mjs";
 import { logError, logInfo } from "./pvk/log.mjs";
 import { publishReadyDescriptor, withdrawReadyDescriptor } from "./pvk/ready-file.mjs";
+import { createBrowserPagesServer } from "./pvk/browser-pages.mjs";
 import { createRuntimeServer } from "./pvk/server.mjs";
 
 function fail(message) {
@@ -26,8 +27,13 @@ async function main() {
     fail(`cannot enter the working directory: ${error.message}`);
   }
 
+  // The in-app browser's test site listens first, so the product page can
+  // learn its address from the moment the page is served.
+  const browserPages = createBrowserPagesServer();
+  let browserOrigin = null;
   const server = createRuntimeServer({
     taskboardRoot: path.join(settings.resourceRoot, "taskboard"),
+    browserOrigin: () => browserOrigin,
   });
 
   let stopping = false;
@@ -36,7 +42,7 @@ async function main() {
     if (stopping) return;
     stopping = true;
     logInfo(`received ${signal}, stopping`);
-    await server.close();
+    await Promise.all([server.close(), browserPages.close()]);
     // Withdraw only after a publication in flight has landed, or it would
     // reappear after the withdrawal.
     await publishing?.catch(() => {});
@@ -51,12 +57,13 @@ async function main() {
   logInfo(`starting (pid ${process.pid}, node ${process.version}, data root ${settings.dataRoot})`);
   let url;
   try {
+    browserOrigin = await browserPages.listen();
     url = await server.listen();
   } catch (error) {
     fail(`cannot listen on 127.0.0.1: ${error.message}`);
   }
   if (stopping) return;
-  logInfo(`serving ${url}`);
+  logInfo(`serving ${url}; browser test pages at ${browserOrigin}/`);
 
   // Published only now that connections are accepted: the shell loads the
   // URL as soon as it reads the file.
@@ -64,7 +71,7 @@ async function main() {
   try {
     await publishing;
   } catch (error) {
-    await server.close();
+    await Promise.all([server.close(), browserPages.close()]);
     fail(`cannot publish the ready file ${settings.readyFile}: ${error.message}`);
   }
   logInfo(`ready: published ${url} in ${settings.readyFile}`);

@@ -1,6 +1,7 @@
 import http from "node:http";
 import path from "node:path";
 import { logError, logInfo } from "./log.mjs";
+import { onLoopback } from "./loopback.mjs";
 import { loadStaticFile, resolveStaticFile } from "./static-files.mjs";
 
 const COMMON_HEADERS = Object.freeze({
@@ -26,7 +27,7 @@ function sendJson(request, response, value) {
   send(request, response, 200, "application/json; charset=utf-8", Buffer.from(JSON.stringify(value)));
 }
 
-async function handle(taskboardRoot, request, response) {
+async function handle({ taskboardRoot, browserOrigin }, request, response) {
   if (request.method !== "GET" && request.method !== "HEAD") {
     sendText(request, response, 405, "Method Not Allowed", { Allow: "GET, HEAD" });
     return;
@@ -39,6 +40,10 @@ async function handle(taskboardRoot, request, response) {
   const requestPath = request.url.split(/[?#]/, 1)[0];
   if (requestPath === "/api/health") {
     sendJson(request, response, { status: "ok", name: "KESTRIMO" });
+    return;
+  }
+  if (requestPath === "/api/browser-origin") {
+    sendJson(request, response, { origin: browserOrigin() });
     return;
   }
   const filePath = await resolveStaticFile(taskboardRoot, requestPath);
@@ -56,37 +61,26 @@ function logRequest(request, response, startedAt) {
 }
 
 // The runtime's HTTP server: the product page's static files from
-// `taskboardRoot` and a small JSON health endpoint.
-export function createRuntimeServer({ taskboardRoot }) {
-  const root = path.resolve(taskboardRoot);
+// `taskboardRoot`, a small JSON health endpoint, and where the in-app
+// browser's test site is (`browserOrigin()`, null while it is not serving).
+export function createRuntimeServer({ taskboardRoot, browserOrigin = () => null }) {
+  const settings = { taskboardRoot: path.resolve(taskboardRoot), browserOrigin };
   const server = http.createServer((request, response) => {
     const startedAt = process.hrtime.bigint();
     response.on("finish", () => logRequest(request, response, startedAt));
-    handle(root, request, response).catch((error) => {
+    handle(settings, request, response).catch((error) => {
       logError(`${request.method} ${request.url} failed: ${error.message}`);
       if (!response.headersSent) sendText(request, response, 500, "Internal Server Error");
       else response.destroy();
     });
   });
 
+  const loopback = onLoopback(server);
   return {
-    // Resolves with the URL under which the server accepts connections.
-    listen() {
-      return new Promise((resolve, reject) => {
-        server.once("error", reject);
-        server.listen({ host: "127.0.0.1", port: 0 }, () => {
-          server.off("error", reject);
-          resolve(`http://127.0.0.1:${server.address().port}/`);
-        });
-      });
+    // Resolves with the URL of the product page.
+    async listen() {
+      return `${await loopback.listen()}/`;
     },
-    // Stops accepting and drops every open connection, idle keep-alive ones
-    // included, so the close does not wait for clients to hang up.
-    close() {
-      return new Promise((resolve) => {
-        server.close(() => resolve());
-        server.closeAllConnections();
-      });
-    },
+    close: loopback.close,
   };
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "browser/manager.h"
 #include "browser/request.h"
 #include "desktop_chrome/edge_resize.h"
 #include "desktop_chrome/sidebar_appearance.h"
@@ -57,19 +58,15 @@ class SyncCall {
   shell::Invocation& invocation_;
 };
 
-// Runs on a worker of the task pool: decodes `request`, then carries it out.
-void run_browser(shell::Invocation invocation) {
-  auto request = browser::decode_request_text(invocation.arguments_json);
-  if (!request) return invocation.answer.reject(request.error());
-  invocation.answer.reject(not_available_message(browser::kCommand));
-}
-
+// The browser command runs on a worker of the task pool: it decodes
+// `request` there and reaches the window only through the shell's handles.
 void dispatch_browser(const shell::AppHandle& app, shell::Invocation& invocation) {
   // A copy of the answer stays here, so a task the pool refuses is answered
   // with the pool's own text rather than as dropped.
   const shell::Answer answer = invocation.answer;
-  auto spawned = app->spawn_task(
-      [invocation = std::move(invocation)]() mutable { run_browser(std::move(invocation)); });
+  auto spawned = app->spawn_task([app, invocation = std::move(invocation)] {
+    browser::desktop_browser(app, invocation.webview, invocation.arguments_json, invocation.answer);
+  });
   if (!spawned) answer.reject(spawned.error());
 }
 

@@ -198,7 +198,9 @@ enum class PageLoadEvent { Started, Finished };
 // missed. Each runs on the main thread with the webview it belongs to.
 struct WebviewHooks {
   // Whether a navigation of the webview (any frame) to `url` may go ahead.
-  // Unset: every navigation goes ahead.
+  // A failed load of a URL it refuses shows no error page either (the
+  // toolkit's error page would be shown under that URL). Unset: every
+  // navigation goes ahead.
   std::function<bool(Webview&, const std::string& url)> navigation;
   // The page asked for a new window for `url`; the shell always refuses it.
   std::function<void(Webview&, const std::string& url)> new_window;
@@ -218,6 +220,11 @@ struct WebviewOptions {
   bool transparent = false;  // the page background lets the window show through
   bool file_drop = true;
   bool focused = true;
+  // For pages from anywhere on the web: every permission request (location,
+  // camera, microphone, notifications, pointer lock, ...) is denied, and
+  // nothing the page fetches is ever saved as a download.
+  bool deny_permission_requests = false;
+  bool allow_downloads = true;
 };
 
 class Webview {

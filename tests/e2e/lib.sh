@@ -49,7 +49,7 @@ e2e_start_reporting() {
 e2e_start_x_server() {
   local attempt deadline
   for attempt in 1 2 3; do
-    e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset
+    e2e_start_reporting Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1920x1080x24}" -nolisten tcp -noreset
     export DISPLAY=:$E2E_LAST_LINE
     deadline=$(($(e2e_now_ms) + 20000))
     while kill -0 "$E2E_LAST_PID" 2>/dev/null && (($(e2e_now_ms) < deadline)); do

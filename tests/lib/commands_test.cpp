@@ -80,7 +80,9 @@ TEST_F(Commands, TheBrowserCommandReturnsBeforeItsTaskHasAnswered) {
   EXPECT_FALSE(call->settled());
   EXPECT_EQ(bridge.app->queued_tasks(), 1);
   EXPECT_EQ(bridge.app->run_tasks(), 1);
-  EXPECT_EQ(outcome_text(*call), "rejected: desktop_browser is not available yet");
+  EXPECT_EQ(outcome_text(*call), "null");
+  EXPECT_EQ(bridge.app->memory_webview("browser-docs")->evaluated_scripts,
+            std::vector<std::string>{"history.back()"});
 }
 
 TEST_F(Commands, TheBrowserCommandDecodesItsRequestOnTheTask) {
@@ -105,9 +107,10 @@ TEST_F(Commands, SeveralBrowserCallsSettleIndependently) {
   }
   EXPECT_EQ(bridge.app->run_tasks(), 4);
   for (const auto& call : calls) {
-    EXPECT_EQ(outcome_text(*call), "rejected: desktop_browser is not available yet");
+    EXPECT_EQ(outcome_text(*call), "null");
     EXPECT_EQ(call->answers(), 1);
   }
+  EXPECT_EQ(bridge.app->memory_webview("browser-docs")->evaluated_scripts.size(), 4u);
 }
 
 // No promise is left hanging, whichever way a call ends.

@@ -26,6 +26,13 @@ glib::GRef<WebKitWebsiteDataManager> make_data_manager(const PathService& paths)
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
 }
 
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (view != nullptr && g_object_get_data(G_OBJECT(view), kNoDownloadsKey) != nullptr) {
+    webkit_download_cancel(download);
+  }
+}
+
 }  // namespace
 
 glib::GRef<WebKitWebContext> make_web_context(const PathService& paths, EmbeddedAssetSource assets) {
@@ -35,6 +42,8 @@ glib::GRef<WebKitWebContext> make_web_context(const PathService& paths, Embedded
   // Before the first web process starts, which is when WebKit reads it.
   webkit_web_context_set_sandbox_enabled(context.get(), environment_flag(kDisableSandboxVariable) ? FALSE : TRUE);
   register_embedded_scheme(context.get(), std::move(assets));
+  // Connected for the context's whole life; it holds no data.
+  g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
   return context;
 }
 

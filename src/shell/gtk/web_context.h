@@ -21,6 +21,8 @@ namespace kestrimo::shell::gtk {
 
 inline constexpr const char* kDisableSandboxVariable = "KESTRIMO_TEST_DISABLE_WEB_SANDBOX";
 inline constexpr const char* kInspectorVariable = "KESTRIMO_INSPECTOR";
+// Set on a WebKitWebView whose downloads the web context cancels.
+inline constexpr const char* kNoDownloadsKey = "kestrimo-no-downloads";
 
 glib::GRef<WebKitWebContext> make_web_context(const PathService& paths, EmbeddedAssetSource assets);
 

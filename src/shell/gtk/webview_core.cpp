@@ -72,6 +72,15 @@ Result<std::string> evaluation_outcome(JSCValue* value, const glib::GErrorSlot& 
   return fail(exception_message(error.message()));
 }
 
+bool is_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
 }  // namespace
 
 struct WebviewCore::PendingScript {
@@ -106,6 +115,8 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
       hooks_(std::move(options.hooks)),
       start_url_(std::move(options.url)),
       start_focused_(options.focused),
+      deny_permission_requests_(options.deny_permission_requests),
+      allow_downloads_(options.allow_downloads),
       slot_(std::make_shared<WebviewSlot>()) {
   slot_->core = this;
   content_ = content_manager_with(options.scripts);
@@ -129,11 +140,16 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
   // Dropping files on the view is WebKit's default (the page receives the
   // drop events); without file drop the view accepts no drops at all.
   if (!options.file_drop) gtk_drag_dest_unset(widget());
+  // Downloads the page starts by itself (a link with a download attribute)
+  // reach only the web context, which cancels those of views marked so.
+  if (!allow_downloads_) g_object_set_data(G_OBJECT(view_.get()), kNoDownloadsKey, GINT_TO_POINTER(1));
 
   connections_.push_back(glib::connect_signal(view_.get(), "decide-policy", on_decide_policy, this));
   connections_.push_back(glib::connect_signal(view_.get(), "create", on_create, this));
   connections_.push_back(glib::connect_signal(view_.get(), "notify::title", on_title, this));
   connections_.push_back(glib::connect_signal(view_.get(), "load-changed", on_load_changed, this));
+  connections_.push_back(glib::connect_signal(view_.get(), "load-failed", on_load_failed, this));
+  connections_.push_back(glib::connect_signal(view_.get(), "permission-request", on_permission_request, this));
   connections_.push_back(
       glib::connect_signal(view_.get(), "web-process-terminated", on_web_process_terminated, this));
   // Seen before WebKit takes the press: where a window move would start.
@@ -153,7 +169,12 @@ void WebviewCore::start() {
 gboolean WebviewCore::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer self) noexcept {
   auto& core = *static_cast<WebviewCore*>(self);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // WebKit would save what it cannot show, or what is sent as an attachment.
+    if (core.allow_downloads_ || !is_download(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = uri_of(webkit_navigation_action_get_request(action));
@@ -201,6 +222,22 @@ void WebviewCore::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   if (core.hooks_.page_load) core.hooks_.page_load(*core.handle_, page_event, uri);
   if (core.shut_down_) return;
   core.app_.deliver_page_load(*core.handle_, page_event, uri);
+}
+
+gboolean WebviewCore::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError*,
+                                     gpointer self) noexcept {
+  auto& core = *static_cast<WebviewCore*>(self);
+  // WebKit's error page would be loaded under the failing URL without asking
+  // the navigation hook; for a URL the hook refuses, nothing is shown.
+  if (!core.hooks_.navigation || failing_uri == nullptr) return FALSE;
+  return core.hooks_.navigation(*core.handle_, failing_uri) ? FALSE : TRUE;
+}
+
+gboolean WebviewCore::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                            gpointer self) noexcept {
+  if (!static_cast<WebviewCore*>(self)->deny_permission_requests_) return FALSE;  // WebKit's defaults
+  webkit_permission_request_deny(request);
+  return TRUE;
 }
 
 void WebviewCore::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -317,6 +354,9 @@ Result<Rect> WebviewCore::bounds() const {
 Status WebviewCore::show() {
   if (auto child = check_child(); !child) return child;
   gtk_widget_show(widget());
+  // GTK does not lay out again a size request changed while the widget was
+  // hidden (hide, resize, show keeps the old size); ask for it.
+  gtk_widget_queue_resize(widget());
   return ok();
 }
 

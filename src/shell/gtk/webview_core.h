@@ -94,6 +94,10 @@ class WebviewCore {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
   static void on_title(GObject*, GParamSpec*, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError*,
+                                 gpointer self) noexcept;
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                        gpointer self) noexcept;
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self) noexcept;
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
@@ -105,6 +109,8 @@ class WebviewCore {
   WebviewHooks hooks_;
   std::string start_url_;
   bool start_focused_ = false;
+  bool deny_permission_requests_ = false;
+  bool allow_downloads_ = true;
   std::shared_ptr<WebviewSlot> slot_;
   WebviewRef handle_;
   glib::GRef<WebKitUserContentManager> content_;
