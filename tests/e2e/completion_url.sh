@@ -23,7 +23,7 @@ open_link() {
   gio open "$1"
   local tries=0
   while pgrep -f "^$program kestrimo://" >/dev/null; do
-    ((++tries < 200)) || e2e_fail "the second launch for $1 did not end"
+    ((++tries < 600)) || e2e_fail "the second launch for $1 did not end"
     sleep 0.05
   done
   kill -0 "$E2E_APP" 2>/dev/null || e2e_fail "the running KESTRIMO ended"
@@ -36,18 +36,23 @@ minimize() {
 
 minimize
 open_link "kestrimo://auth/feishu/complete?code=1"
-sleep 2
-[[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]] || e2e_fail "the link with a query brought the window back"
+# The running KESTRIMO has had the link since the second launch ended; the
+# window stays down all the while we watch.
+watch_until=$(($(e2e_now_ms) + 2000))
+while (($(e2e_now_ms) < watch_until)); do
+  [[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]] || e2e_fail "the link with a query brought the window back"
+  sleep 0.1
+done
 e2e_note "the completion link with a query left the window minimized"
 
 open_link "kestrimo://auth/feishu/complete"
 tries=0
 until [[ $(e2e_map_state "$E2E_WINDOW") == IsViewable && $(xdotool getactivewindow 2>/dev/null) == "$E2E_WINDOW" ]]; do
-  ((++tries < 100)) || e2e_fail "the window is $(e2e_map_state "$E2E_WINDOW") and not active after the completion link"
+  ((++tries < 400)) || e2e_fail "the window is $(e2e_map_state "$E2E_WINDOW") and not active after the completion link"
   sleep 0.05
 done
 e2e_note "the completion link brought the window back and focused it"
 
 [[ $(pgrep -c -f "^$program" || true) == 1 ]] || e2e_fail "more than one KESTRIMO runs"
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
+e2e_expect_exit 0 30

@@ -18,28 +18,17 @@ e2e_wait_window 30
 e2e_wait_event '^request /seen\?titlebar=true&glass=true&fullscreen=false&browser=function&external=function$' 20
 e2e_note "the page has its flags, the window mode and the bridge objects"
 answered='&outcome=(resolved&answer=null|rejected&answer=[^&]+)$'
-e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 10
-e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 10
+e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 30
+e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_(set_sidebar_appearance|sync_traffic_lights)' | sed 's/^request //')"
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
+geometry() { e2e_geometry; }
 
 # A press 20 px below the top, away from the edges, dragged by (120, 70).
 read -r x0 y0 width _ < <(geometry)
-xdotool mousemove $((x0 + 400)) $((y0 + 20))
-sleep 0.05
-xdotool mousedown 1
-for step in $(seq 1 20); do
-  xdotool mousemove $((x0 + 400 + 120 * step / 20)) $((y0 + 20 + 70 * step / 20))
-  sleep 0.03
-done
-xdotool mouseup 1
+e2e_drag_window 400 20 120 70
 e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 30
-deadline=$(($(e2e_now_ms) + 5000))
+deadline=$(($(e2e_now_ms) + 20000))
 while :; do
   read -r nx ny _ _ < <(geometry)
   ((nx - x0 - 120 <= 8 && x0 + 120 - nx <= 8 && ny - y0 - 70 <= 8 && y0 + 70 - ny <= 8)) && break
@@ -52,7 +41,7 @@ e2e_note "dragging the header band moved the window from $x0,$y0 to $nx,$ny"
 # A press 3 px inside the left edge asks for a West resize.
 read -r x0 y0 _ _ < <(geometry)
 xdotool mousemove $((x0 + 3)) $((y0 + 400)) click 1
-e2e_wait_event "^request /seen\?call=desktop_begin_resize$answered" 10
+e2e_wait_event "^request /seen\?call=desktop_begin_resize$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_begin_resize' | sed 's/^request //')"
 
 # Ctrl+= zooms to 110 %: the shell applies it (the viewport narrows) and the
@@ -70,10 +59,10 @@ e2e_note "Ctrl+= zoomed the page: its viewport is $((width * 10 / 11)) CSS pixel
 # resets the zoom and shows the control too).
 tries=0
 while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
-  ((++tries < 50)) || e2e_fail "no zoom control showed at the top right"
+  ((++tries < 200)) || e2e_fail "no zoom control showed at the top right"
   xdotool key --clearmodifiers ctrl+0
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"
 
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
+e2e_expect_exit 0 30

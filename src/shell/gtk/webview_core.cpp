@@ -120,7 +120,8 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
   auto settings = make_webview_settings();
   view_ = glib::GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
-                   content_.get(), "settings", settings.get(), nullptr)));
+                   content_.get(), "settings", settings.get(), "is-controlled-by-automation",
+                   options.automation && app_.allows_automation() ? TRUE : FALSE, nullptr)));
   if (options.transparent) {
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_.get(), &transparent);

@@ -48,6 +48,8 @@ class WebviewCore {
 
   const std::string& label() const { return label_; }
   bool is_main() const { return is_main_; }
+  // Created for an automation session to drive (WebviewOptions::automation).
+  bool automation() const { return view_ && webkit_web_view_is_controlled_by_automation(view_.get()) != FALSE; }
   WindowCore& window() const { return window_; }
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* view() const { return view_.get(); }
