@@ -139,6 +139,7 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
       glib::connect_signal(view_.get(), "web-process-terminated", on_web_process_terminated, this));
   // Seen before WebKit takes the press: where a window move would start.
   connections_.push_back(glib::connect_signal(view_.get(), "button-press-event", on_press, this));
+  if (is_main_) connections_.push_back(glib::connect_signal(view_.get(), "close", on_close, this));
 }
 
 WebviewCore::~WebviewCore() { shut_down(); }
@@ -167,6 +168,10 @@ gboolean WebviewCore::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   if (!core.hooks_.navigation || core.hooks_.navigation(*core.handle_, uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void WebviewCore::on_close(WebKitWebView*, gpointer self) noexcept {
+  (void)static_cast<WebviewCore*>(self)->window_.request_close();
 }
 
 GtkWidget* WebviewCore::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept {

@@ -13,6 +13,10 @@
 // held and run, in order, once it has: WebKit would otherwise run them in
 // the empty document that the page replaces, so a failure reported during
 // start-up would never reach the startup page.
+//
+// WebKit asks a main webview to close when a WebDriver session closes its
+// browsing context (pages cannot: the main webview was not opened by a
+// script); its window then closes as if the user had closed it.
 
 #include <webkit2/webkit2.h>
 
@@ -99,6 +103,7 @@ class WebviewCore {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self) noexcept;
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
+  static void on_close(WebKitWebView*, gpointer self) noexcept;
 
   GtkApp& app_;
   WindowCore& window_;
