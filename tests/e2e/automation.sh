@@ -6,8 +6,9 @@
 #                             read, a click on the theme switch turns the page
 #                             and the window dark; deleting the session ends
 #                             KESTRIMO and the runtime
-#   automation.sh refused     without --automation no session can be made,
-#                             and nothing is left running
+#   automation.sh refused     without --automation KESTRIMO runs and shows
+#                             its page, but the driver gets no session; after
+#                             KESTRIMO ends nothing is left running
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/webdriver.sh"
 e2e_setup
@@ -29,14 +30,41 @@ wait_nothing_left() {
 
 case ${1:?mode} in
   refused)
-    status=$(wd_new_session "$program" '[]')
-    [[ $status != 200 && -z $WD_SESSION ]] || e2e_fail "a session was made without --automation: $WD_BODY"
-    e2e_note "without --automation: HTTP $status, $(wd_field value.error <<<"$WD_BODY")"
+    # The driver waits for the browser it started to accept the session;
+    # KESTRIMO without the switch never does, though it runs as usual.
+    answer=$E2E_ROOT/refused-session.json
+    curl -s -o "$answer" -X POST -H 'Content-Type: application/json' --data-binary \
+      "{\"capabilities\": {\"alwaysMatch\": {\"webkitgtk:browserOptions\": {\"binary\": \"$program\", \"args\": []}}}}" \
+      "http://127.0.0.1:$WD_PORT/session" &
+    request=$!
+    E2E_HELPERS+=("$request")
+    deadline=$(($(e2e_now_ms) + 30000))
+    until E2E_APP=$(wd_program_pid) && [[ -n $E2E_APP ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the driver started no KESTRIMO"
+      sleep 0.1
+    done
+    e2e_wait_window 60
+    e2e_wait_text "任务看板" 60 >/dev/null
+    # KESTRIMO is up with its product page, where a session is made in a
+    # moment when automation is allowed; none comes while we watch.
+    watch_until=$(($(e2e_now_ms) + 10000))
+    while (($(e2e_now_ms) < watch_until)); do
+      kill -0 "$request" 2>/dev/null || e2e_fail "the session request ended: $(cat "$answer")"
+      sleep 0.2
+    done
+    kill -TERM "$E2E_APP"
+    e2e_wait_gone "$E2E_APP" 30
+    E2E_APP=""
+    # The driver keeps waiting for a browser that will never answer.
+    kill "$request" 2>/dev/null || true
+    wait "$request" 2>/dev/null || true
+    ! grep -q sessionId "$answer" 2>/dev/null || e2e_fail "a session was made without --automation: $(cat "$answer")"
+    e2e_note "without --automation the driver got no session while KESTRIMO ran"
     wait_nothing_left
     ;;
   session)
-    status=$(wd_new_session "$program" '["--automation"]')
-    [[ $status == 200 && -n $WD_SESSION ]] || e2e_fail "no session: HTTP $status $WD_BODY"
+    wd_new_session "$program" '["--automation"]'
+    [[ $WD_STATUS == 200 && -n $WD_SESSION ]] || e2e_fail "no session: HTTP $WD_STATUS $WD_BODY"
     E2E_APP=$(wd_program_pid)
     [[ -n $E2E_APP ]] || e2e_fail "the driver has no KESTRIMO child"
     e2e_note "session $WD_SESSION drives KESTRIMO (pid $E2E_APP)"
@@ -73,8 +101,8 @@ case ${1:?mode} in
     done
     e2e_note "the click turned the page dark; the sidebar shows $(e2e_pixel 100 500) instead of $light"
 
-    status=$(wd DELETE "/session/$WD_SESSION")
-    [[ $status == 200 ]] || e2e_fail "deleting the session answered $status: $WD_BODY"
+    wd DELETE "/session/$WD_SESSION"
+    [[ $WD_STATUS == 200 ]] || e2e_fail "deleting the session answered $WD_STATUS: $WD_BODY"
     e2e_wait_gone "$E2E_APP" 30
     e2e_wait_gone "$runtime" 15
     E2E_APP=""

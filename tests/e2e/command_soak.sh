@@ -20,8 +20,8 @@ program=$KESTRIMO_DIST/bin/kestrimo
 total=${KESTRIMO_SOAK_CALLS:-100000}
 batch=10000
 
-status=$(wd_new_session "$program" '["--automation"]')
-[[ $status == 200 && -n $WD_SESSION ]] || e2e_fail "no session: HTTP $status $WD_BODY"
+wd_new_session "$program" '["--automation"]'
+[[ $WD_STATUS == 200 && -n $WD_SESSION ]] || e2e_fail "no session: HTTP $WD_STATUS $WD_BODY"
 E2E_APP=$(wd_program_pid)
 [[ -n $E2E_APP ]] || e2e_fail "the driver has no KESTRIMO child"
 deadline=$(($(e2e_now_ms) + 60000))
@@ -97,7 +97,7 @@ echo "soak: after warm-up RSS ${rss_warm} KiB, fds ${fds_warm}; after $total cal
 ((rss_end - rss_warm <= 6 * 1024)) || e2e_fail "the shell's memory grew by $((rss_end - rss_warm)) KiB"
 ((fds_end - fds_warm <= 2)) || e2e_fail "the shell's descriptors grew from $fds_warm to $fds_end"
 
-status=$(wd DELETE "/session/$WD_SESSION")
-[[ $status == 200 ]] || e2e_fail "deleting the session answered $status: $WD_BODY"
+wd DELETE "/session/$WD_SESSION"
+[[ $WD_STATUS == 200 ]] || e2e_fail "deleting the session answered $WD_STATUS: $WD_BODY"
 e2e_wait_gone "$E2E_APP" 30
 E2E_APP=""

@@ -4,7 +4,7 @@
 # and the W3C WebDriver commands the tests use, spoken with curl. JSON is
 # read with the system's Node.js.
 
-WD_PORT="" WD_DRIVER="" WD_SESSION="" WD_BODY=""
+WD_PORT="" WD_DRIVER="" WD_SESSION="" WD_STATUS="" WD_BODY=""
 
 # A TCP port nobody listens on right now.
 wd_free_port() {
@@ -34,37 +34,31 @@ wd_start_driver() {
   done
 }
 
-# wd METHOD PATH [JSON]: one command; the answer's text goes to WD_BODY, the
-# HTTP status is printed.
+# wd METHOD PATH [JSON]: one command; sets WD_STATUS (the HTTP status) and
+# WD_BODY (the answer's text).
 wd() {
   local method=$1 path=$2 body=${3:-}
-  local out=$E2E_ROOT/wd-answer.json status
-  if [[ -n $body ]]; then
-    status=$(curl -s -o "$out" -w '%{http_code}' -X "$method" -H 'Content-Type: application/json' \
-      --data-binary "$body" "http://127.0.0.1:$WD_PORT$path")
-  else
-    status=$(curl -s -o "$out" -w '%{http_code}' -X "$method" "http://127.0.0.1:$WD_PORT$path")
-  fi
+  local out=$E2E_ROOT/wd-answer.json
+  local data=()
+  [[ -n $body ]] && data=(-H 'Content-Type: application/json' --data-binary "$body")
+  WD_STATUS=$(curl -s -o "$out" -w '%{http_code}' -X "$method" "${data[@]}" "http://127.0.0.1:$WD_PORT$path")
   WD_BODY=$(cat "$out" 2>/dev/null || true)
-  echo "$status"
 }
 
 # A new session whose browser is `program` with the JSON array `args`; sets
-# WD_SESSION on success, prints the HTTP status.
+# WD_STATUS, WD_BODY and, on success, WD_SESSION.
 wd_new_session() {
-  local program=$1 args=$2 status
-  status=$(wd POST /session "{\"capabilities\": {\"alwaysMatch\": {\"webkitgtk:browserOptions\":
-    {\"binary\": \"$program\", \"args\": $args}}}}")
+  local program=$1 args=$2
+  wd POST /session "{\"capabilities\": {\"alwaysMatch\": {\"webkitgtk:browserOptions\":
+    {\"binary\": \"$program\", \"args\": $args}}}}"
   WD_SESSION=$(wd_field value.sessionId <<<"$WD_BODY")
-  echo "$status"
 }
 
-# wd_value METHOD PATH [JSON]: the command's "value", failing the test on an
-# error answer.
+# wd_value METHOD PATH [JSON]: prints the command's "value"; an error answer
+# fails the test.
 wd_value() {
-  local status
-  status=$(wd "$@")
-  [[ $status == 200 ]] || e2e_fail "WebDriver $1 $2 answered $status: $WD_BODY"
+  wd "$@"
+  [[ $WD_STATUS == 200 ]] || e2e_fail "WebDriver $1 $2 answered $WD_STATUS: $WD_BODY"
   wd_field value <<<"$WD_BODY"
 }
 

@@ -171,7 +171,10 @@ gboolean WebviewCore::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 void WebviewCore::on_close(WebKitWebView*, gpointer self) noexcept {
-  (void)static_cast<WebviewCore*>(self)->window_.request_close();
+  // WebKit takes the page for closed only once its view is gone, so the
+  // window goes at once; a window destroyed that way is a close for the
+  // application, which then exits as usual.
+  gtk_widget_destroy(GTK_WIDGET(static_cast<WebviewCore*>(self)->window_.native()));
 }
 
 GtkWidget* WebviewCore::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept {

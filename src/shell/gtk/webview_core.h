@@ -16,7 +16,8 @@
 //
 // WebKit asks a main webview to close when a WebDriver session closes its
 // browsing context (pages cannot: the main webview was not opened by a
-// script); its window then closes as if the user had closed it.
+// script); its window then goes, which the application takes as the user's
+// close.
 
 #include <webkit2/webkit2.h>
 
