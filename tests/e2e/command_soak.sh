@@ -3,14 +3,16 @@
 # driven over WebDriver, answers 100,000 commands sent by its product page
 # (window-button geometry valid and out of range, page zoom valid and out of
 # range, a call with an argument missing, an unknown command), every one of
-# them with the answer it should get. The shell's resident memory and open
-# file descriptors are read from /proc after a warm-up of 10,000 calls and
-# after the other 90,000; they must not grow beyond a small bound:
-#   memory: 6 MiB. An Invocation carries the command, its arguments, the
-#     page's address and a webview handle, well over 70 bytes; keeping any
-#     of that per call would add more than 6 MiB over 90,000 calls, while the
-#     allocator's and GTK's caches move by a few MiB at most.
-#   descriptors: 2. A leak per call would show as thousands.
+# them with the answer it should get. The shell's resident memory (VmRSS)
+# and open file descriptors are read from /proc after every 10,000 calls.
+# Its memory rises over the first tens of thousands of calls and then moves
+# up and down by a few MiB from batch to batch (the allocator and GTK's
+# caches); a leak rises steadily. So the lowest of the readings after 30, 40
+# and 50 thousand calls is compared with the lowest after 80, 90 and 100
+# thousand: it may grow by 4 MiB at most. Keeping an Invocation (command,
+# arguments, the page's address, a webview handle: well over 84 bytes) per
+# call would add more than that over the 50,000 calls between them.
+# Descriptors may grow by 2 at most; a leak per call would show thousands.
 # Prints "soak: …" lines with the numbers.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/webdriver.sh"
@@ -84,18 +86,27 @@ run_batch() {
   rejected=$(($(wd_field rejected <<<"$tally") + ${rejected:-0}))
 }
 
-e2e_note "before: RSS $(rss_kib) KiB, $(fds) descriptors"
+rss_before=$(rss_kib) fds_before=$(fds)
+e2e_note "before: RSS $rss_before KiB, $fds_before descriptors"
 started=$(e2e_now_ms)
-run_batch "$batch"
-rss_warm=$(rss_kib) fds_warm=$(fds)
-e2e_note "after the warm-up of $batch calls: RSS $rss_warm KiB, $fds_warm descriptors"
-for ((sent = batch; sent < total; sent += batch)); do run_batch "$batch"; done
-rss_end=$(rss_kib) fds_end=$(fds)
+readings=()
+for ((sent = 0; sent < total; sent += batch)); do
+  run_batch "$batch"
+  readings+=("$(rss_kib)")
+  e2e_note "$((sent + batch)) calls: RSS ${readings[-1]} KiB, $(fds) descriptors"
+done
+fds_end=$(fds)
 seconds=$(( ($(e2e_now_ms) - started) / 1000 ))
+lowest() { printf '%s\n' "$@" | sort -n | head -n 1; }
+count=${#readings[@]}
+((count >= 10)) || e2e_fail "the soak needs at least 100,000 calls for its comparison"
+settled=$(lowest "${readings[@]:2:3}")
+final=$(lowest "${readings[@]:count-3:3}")
 echo "soak: $total calls answered in ${seconds}s ($rejected refused as expected)"
-echo "soak: after warm-up RSS ${rss_warm} KiB, fds ${fds_warm}; after $total calls RSS ${rss_end} KiB, fds ${fds_end}"
-((rss_end - rss_warm <= 6 * 1024)) || e2e_fail "the shell's memory grew by $((rss_end - rss_warm)) KiB"
-((fds_end - fds_warm <= 2)) || e2e_fail "the shell's descriptors grew from $fds_warm to $fds_end"
+echo "soak: RSS before ${rss_before} KiB; after each 10,000 calls: ${readings[*]} KiB"
+echo "soak: lowest RSS after 30-50k calls ${settled} KiB, after the last 30k ${final} KiB; descriptors ${fds_before} before, ${fds_end} after"
+((final - settled <= 4 * 1024)) || e2e_fail "the shell's memory grew by $((final - settled)) KiB"
+((fds_end - fds_before <= 2)) || e2e_fail "the shell's descriptors grew from $fds_before to $fds_end"
 
 wd DELETE "/session/$WD_SESSION"
 [[ $WD_STATUS == 200 ]] || e2e_fail "deleting the session answered $WD_STATUS: $WD_BODY"
