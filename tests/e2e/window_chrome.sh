@@ -10,6 +10,9 @@
 #   close            the close button ends KESTRIMO and its runtime
 #   minimize-maximize  the minimise and maximise buttons do what they say
 #   appearance       the theme switch turns material and buttons dark at once
+#   header-link      a press on a link in the header band stays with the page
+#   fullscreen       after full screen the buttons are back at the anchor and
+#                    the page has published their place again
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -178,6 +181,55 @@ case ${1:?which case} in
     e2e_wait_pixel 80 25 "$CLOSE_LIGHT" 20
     wait_rail "$LIGHT_MATERIAL"
     e2e_note "light again"
+    ;;
+
+  header-link)
+    buttons_at_anchor
+    read -r x0 y0 width height < <(geometry)
+    drags() { e2e_events | grep -cE "request /seen\\?call=shell_start_dragging&" || true; }
+    # Pressed and dragged 120 px: not a window move.
+    xdotool mousemove $((x0 + 340)) $((y0 + 21)) mousedown 1
+    for step in $(seq 1 10); do
+      xdotool mousemove $((x0 + 340 + 12 * step)) $((y0 + 21 + 6 * step))
+      sleep 0.02
+    done
+    xdotool mouseup 1
+    # Clicked: the page has the click. Its report comes after the drag's
+    # presses were handled, so a drag the page started would show by now.
+    click_at 340 21
+    e2e_wait_event 'request /seen\?link=clicked' 20
+    (($(drags) == 0)) || e2e_fail "a press on the header link started a window move"
+    wait_geometry "$x0 $y0 $width $height" "after the presses on the header link"
+    ;;
+
+  fullscreen)
+    buttons_at_anchor
+    syncs() { e2e_events | grep -cE "$(answered desktop_sync_traffic_lights)" || true; }
+    fullscreen() { xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
+    e2e_activate
+    xdotool key F11
+    deadline=$(($(e2e_now_ms) + 20000))
+    until fullscreen; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not make the window full screen"
+      sleep 0.1
+    done
+    read -r _ _ width height < <(geometry)
+    e2e_note "full screen: ${width}x$height"
+    before=$(syncs)
+    e2e_activate
+    xdotool key F11
+    deadline=$(($(e2e_now_ms) + 20000))
+    while fullscreen; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not leave full screen"
+      sleep 0.1
+    done
+    buttons_at_anchor
+    deadline=$(($(e2e_now_ms) + 20000))
+    until (($(syncs) > before)); do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the page did not publish the buttons' place after full screen"
+      sleep 0.1
+    done
+    e2e_note "after full screen the buttons are back at the anchor, their place published again"
     ;;
 
   *) e2e_fail "unknown case $1" ;;
