@@ -150,6 +150,7 @@ TEST_F(HandlesTest, HandlesOfClosedWebviewsAndWindowsFailWithTheClosedMessages) 
 TEST_F(HandlesTest, OnceTheLoopHasEndedEveryCallFailsWithoutWaiting) {
   shell::WindowRef window;
   std::string at_exit;
+  std::atomic<bool> worker_started = false;
   std::atomic<bool> worker_ended = false;
   std::string worker_last;
   shell.on_run_event = [&](const shell::RunEvent& event) {
@@ -162,6 +163,7 @@ TEST_F(HandlesTest, OnceTheLoopHasEndedEveryCallFailsWithoutWaiting) {
     // end of the loop must not leave it waiting for the main thread, or the
     // exit (which joins the pool) would hang.
     ASSERT_TRUE(app->spawn_task([&, window = window] {
+      worker_started = true;
       for (;;) {
         auto state = window->state();
         if (!state) {
@@ -171,6 +173,9 @@ TEST_F(HandlesTest, OnceTheLoopHasEndedEveryCallFailsWithoutWaiting) {
       }
       worker_ended = true;
     }));
+    // The loop ends with the task running, however long the pool takes to
+    // start it on a busy machine.
+    ASSERT_TRUE(wait_until([&] { return worker_started.load(); }));
   });
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(worker_ended);
