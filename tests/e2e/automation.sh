@@ -15,10 +15,14 @@ e2e_setup
 wd_start_driver
 program=$KESTRIMO_DIST/bin/kestrimo
 
-# Every process the session left: KESTRIMO and any runtime on our Node.
+# Every process this test's sessions left: KESTRIMO and its runtime, told
+# from those of other tests running at the same time by their home folder.
 leftovers() {
-  pgrep -f "^$program( |$)" || true
-  pgrep -f "$KESTRIMO_DIST/lib/kestrimo/supervisor.mjs" || true
+  local pid
+  for pid in $(pgrep -f "^$program( |$)|$KESTRIMO_DIST/lib/kestrimo/supervisor.mjs"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+  done
+  return 0
 }
 wait_nothing_left() {
   local deadline=$(($(e2e_now_ms) + 30000))
