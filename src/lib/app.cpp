@@ -16,7 +16,7 @@
 #include "lib/command_policy.h"
 #include "lib/commands.h"
 #include "lib/page_scripts.h"
-#include "lib/reveal_main_window.h"
+#include "managed_runtime/reveal_main_window.h"
 #include "managed_runtime/runtime.h"
 
 namespace kestrimo::lib {
@@ -42,7 +42,7 @@ void bring_main_window_forward(shell::App& app) {
   if (!webview) return;
   auto window = webview->window();
   if (window) (void)(*window)->unminimize();
-  reveal_main_window(*webview);
+  managed_runtime::reveal_main_window(*webview);
   if (window) (void)(*window)->focus();
 }
 

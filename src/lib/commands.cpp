@@ -52,7 +52,6 @@ class SyncCall {
 
  private:
   const shell::Answer& answer() const { return invocation_.answer; }
-  void unavailable() const { answer().reject(not_available_message(invocation_.command)); }
 
   const shell::AppHandle& app_;
   shell::Invocation& invocation_;

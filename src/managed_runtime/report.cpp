@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/json/writer.h"
-#include "lib/reveal_main_window.h"
+#include "managed_runtime/reveal_main_window.h"
 
 namespace kestrimo::managed_runtime {
 namespace {
@@ -29,7 +29,7 @@ void reveal_runtime(const shell::AppHandle& app, url::Url address, std::stop_tok
       // The startup page is still loaded; tell the user there.
       (void)webview->evaluate_script(failure_script(navigation_failure_text(navigated.error())));
     }
-    lib::reveal_main_window(*webview);
+    reveal_main_window(*webview);
   });
 }
 
@@ -41,7 +41,7 @@ void show_startup_failure(const shell::AppHandle& app, std::string_view text, st
     // Evaluated once: if the page has not defined its hook yet, the text is
     // not shown, and the window is revealed all the same.
     (void)webview->evaluate_script(script);
-    lib::reveal_main_window(*webview);
+    reveal_main_window(*webview);
   });
 }
 

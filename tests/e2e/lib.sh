@@ -27,16 +27,39 @@ e2e_fail() {
 }
 e2e_now_ms() { date +%s%3N; }
 
-# Starts `command…` in the background with its output discarded and returns
-# (in E2E_LAST_LINE) the first line it writes to descriptor 3.
+# Starts `command…` in the background with its output in
+# $E2E_ROOT/<command>.log and returns (in E2E_LAST_LINE) the first line it
+# writes to descriptor 3, and its pid (in E2E_LAST_PID).
 e2e_start_reporting() {
   local fifo
   fifo=$(mktemp -u "$E2E_ROOT/report.XXXXXX")
   mkfifo "$fifo"
-  "$@" 3>"$fifo" >/dev/null 2>&1 &
-  E2E_HELPERS+=($!)
-  read -r -t 20 E2E_LAST_LINE <"$fifo" || e2e_fail "$1 did not start"
+  "$@" 3>"$fifo" >>"$E2E_ROOT/$1.log" 2>&1 &
+  E2E_LAST_PID=$!
+  E2E_HELPERS+=("$E2E_LAST_PID")
+  read -r -t 20 E2E_LAST_LINE <"$fifo" || e2e_fail "$1 did not start: $(tail -n 5 "$E2E_ROOT/$1.log")"
   rm -f "$fifo"
+}
+
+# A private X server, answering before anything else connects. Without
+# -noreset the server resets whenever its last client leaves, and a client
+# that connects meanwhile (openbox, just after the readiness check) is
+# refused. A server that names its display and then cannot serve it is
+# replaced, up to three times.
+e2e_start_x_server() {
+  local attempt deadline
+  for attempt in 1 2 3; do
+    e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset
+    export DISPLAY=:$E2E_LAST_LINE
+    deadline=$(($(e2e_now_ms) + 20000))
+    while kill -0 "$E2E_LAST_PID" 2>/dev/null && (($(e2e_now_ms) < deadline)); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      sleep 0.05
+    done
+    e2e_note "Xvfb on $DISPLAY does not answer (attempt $attempt): $(tail -n 3 "$E2E_ROOT/Xvfb.log")"
+    kill "$E2E_LAST_PID" 2>/dev/null || true
+  done
+  e2e_fail "no X server could be started"
 }
 
 e2e_setup() {
@@ -50,18 +73,17 @@ e2e_setup() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-  e2e_start_reporting Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp
-  export DISPLAY=:$E2E_LAST_LINE
+  e2e_start_x_server
   # The standard session configuration: the accessibility bus that the page
   # text is read through is started on demand by it.
   e2e_start_reporting dbus-daemon --session --nofork --print-address=3
   export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_HELPERS+=($!)
-  local tries=0
-  # A generous wait: on a busy machine openbox can take seconds to start.
+  openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
+  local openbox=$! deadline=$(($(e2e_now_ms) + 60000))
+  E2E_HELPERS+=("$openbox")
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    ((++tries < 1200)) || e2e_fail "openbox did not start"
+    kill -0 "$openbox" 2>/dev/null || e2e_fail "openbox ended at start: $(tail -n 5 "$E2E_ROOT/openbox.log")"
+    (($(e2e_now_ms) < deadline)) || e2e_fail "openbox did not start within 60 s: $(tail -n 5 "$E2E_ROOT/openbox.log")"
     sleep 0.05
   done
 }
@@ -82,17 +104,15 @@ e2e_teardown() {
   if [[ -n ${E2E_KEEP:-} || $status -ne 0 ]]; then
     echo "(test files kept in $E2E_ROOT)" >&2
   else
-    # WebKit's processes may still be writing their caches there for a moment
-    # after the program has gone; try again until they have finished.
+    # WebKit's helper processes outlive KESTRIMO by a moment and may still
+    # write their caches there: try again for a while, then leave it.
     local tries=0
     until rm -rf "$E2E_ROOT" 2>/dev/null; do
-      if ((++tries >= 300)); then
-        echo "(could not remove $E2E_ROOT)" >&2
-        break
-      fi
+      ((++tries < 300)) || { echo "(could not remove $E2E_ROOT)" >&2; break; }
       sleep 0.1
     done
   fi
+  return "$status"
 }
 
 # A prefix as an installation would lay it out, with a copy of the built
@@ -106,8 +126,7 @@ e2e_prefix() {
   local resources=$prefix/lib/kestrimo
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
   cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
-  cp "$E2E_SOURCE/runtime/supervisor.mjs" "$resources/supervisor.mjs"
-  cp "$E2E_SOURCE/runtime/chrome_page.html" "$resources/chrome_page.html"
+  cp "$E2E_SOURCE"/runtime/* "$resources/"
   ln -s "$(command -v node)" "$resources/runtime/node"
   printf '%s\n' "$scenario" >"$resources/scenario.json"
   [[ -z $without ]] || rm -rf "${resources:?}/$without"
@@ -227,6 +246,65 @@ e2e_activate() {
     ((++tries < 400)) || e2e_fail "the window does not take the focus"
     sleep 0.05
   done
+}
+
+# A free TCP port on 127.0.0.1 (for a server the test asks KESTRIMO to open).
+e2e_free_port() {
+  node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'
+}
+
+# A throwaway certificate authority and a server certificate it signed for
+# 127.0.0.1 and localhost, in `dir`: ca.pem, server.key, server.pem.
+e2e_make_tls() {
+  local dir=$1
+  mkdir -p "$dir"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=KESTRIMO e2e test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null || e2e_fail "cannot make the test CA"
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null || e2e_fail "cannot make the server key"
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
+    "extendedKeyUsage=serverAuth" >"$dir/server.ext"
+  openssl x509 -req -days 2 -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+    -CAcreateserial -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null ||
+    e2e_fail "cannot sign the server certificate"
+}
+
+# Starts `program args…` as the KESTRIMO under test in a mount namespace of
+# its own where the CA bundle that GnuTLS reads (glib-networking, hence
+# WebKit's network process) is `ca`: there, and only there, the test CA is
+# the one trusted authority. The machine's bundle is untouched. The process
+# keeps its pid through unshare and sh (both exec).
+e2e_launch_trusting() {
+  local ca=$1
+  shift
+  e2e_launch unshare --mount --propagation private \
+    sh -c 'mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && exec "$@"' sh "$ca" "$@"
+}
+
+# The bridge probe's report lines ("<context>\t<what>\t<outcome>").
+e2e_results() { cat "$(e2e_data_root)/e2e-results.tsv" 2>/dev/null || true; }
+
+# Waits up to `seconds` for the probe to report `what` in `context`.
+e2e_wait_result() {
+  local context=$1 what=$2 seconds=$3 deadline
+  deadline=$(($(e2e_now_ms) + seconds * 1000))
+  until e2e_results | awk -F'\t' -v c="$context" -v w="$what" '$1 == c && $2 == w { found = 1 } END { exit !found }'; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the probe never reported \"$what\" in $context; its last lines:
+$(e2e_results | tail -n 5)"
+    sleep 0.2
+  done
+}
+
+# The one outcome the probe reported for `what` in `context` must match the
+# glob `expected`.
+e2e_expect_result() {
+  local context=$1 what=$2 expected=$3 outcomes
+  outcomes=$(e2e_results | awk -F'\t' -v c="$context" -v w="$what" '$1 == c && $2 == w { print $3 }')
+  [[ -n $outcomes && $outcomes != *$'\n'* ]] ||
+    e2e_fail "$context: expected one outcome of \"$what\", got: ${outcomes:-none}"
+  # shellcheck disable=SC2053 # `expected` is a pattern
+  [[ $outcomes == $expected ]] || e2e_fail "$context: \"$what\" was answered \"$outcomes\", expected \"$expected\""
 }
 
 # The window's position and size on the screen: "X Y WIDTH HEIGHT".

@@ -5,8 +5,8 @@
 # chrome script sends the sidebar appearance and the window-button geometry
 # at start; a press in the header band moves the window; a press at the left
 # edge asks for an edge resize; Ctrl+= zooms the page for real and shows the
-# zoom control. A command the build does not carry out yet counts when the
-# page sees its refusal.
+# zoom control. Every chrome command the page sends is carried out: it is
+# answered with null.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -17,7 +17,7 @@ e2e_wait_window 30
 # Requests the page makes to /seen, as the runtime recorded them.
 e2e_wait_event '^request /seen\?titlebar=true&glass=true&fullscreen=false&browser=function&external=function$' 20
 e2e_note "the page has its flags, the window mode and the bridge objects"
-answered='&outcome=(resolved&answer=null|rejected&answer=[^&]+)$'
+answered='&outcome=resolved&answer=null$'
 e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 30
 e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_(set_sidebar_appearance|sync_traffic_lights)' | sed 's/^request //')"
@@ -63,6 +63,9 @@ while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
   xdotool key --clearmodifiers ctrl+0
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"
+
+rejected=$(e2e_events | grep -E '^request /seen\?call=.*&outcome=rejected' || true)
+[[ -z $rejected ]] || e2e_fail "the page had commands refused: $rejected"
 
 kill -TERM "$E2E_APP"
 e2e_expect_exit 0 30

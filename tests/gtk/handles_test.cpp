@@ -150,20 +150,20 @@ TEST_F(HandlesTest, HandlesOfClosedWebviewsAndWindowsFailWithTheClosedMessages) 
 TEST_F(HandlesTest, OnceTheLoopHasEndedEveryCallFailsWithoutWaiting) {
   shell::WindowRef window;
   std::string at_exit;
-  std::atomic<bool> worker_started = false;
   std::atomic<bool> worker_ended = false;
   std::string worker_last;
   shell.on_run_event = [&](const shell::RunEvent& event) {
     if (event.kind == shell::RunEvent::Kind::Exit) at_exit = error_of(window->show());
   };
-  auto status = shell.run([&](const shell::AppHandle& app) {
+  auto status = shell.run_with_setup([&](const shell::AppHandle& app) -> Status {
     window = create_main_window(app, shell);
-    ASSERT_NE(window, nullptr);
+    if (!window) return fail("the main window was not created");
     // A pool task that keeps asking the window until the answer is no: the
     // end of the loop must not leave it waiting for the main thread, or the
-    // exit (which joins the pool) would hang.
-    ASSERT_TRUE(app->spawn_task([&, window = window] {
-      worker_started = true;
+    // exit (which joins the pool) would hang. The exit is asked for by the
+    // task itself once it runs, since the pool drops tasks not yet started.
+    return app->spawn_task([&, app, window = window] {
+      (void)app->post_to_main([app] { app->request_exit(); });
       for (;;) {
         auto state = window->state();
         if (!state) {
@@ -172,10 +172,7 @@ TEST_F(HandlesTest, OnceTheLoopHasEndedEveryCallFailsWithoutWaiting) {
         }
       }
       worker_ended = true;
-    }));
-    // The loop ends with the task running, however long the pool takes to
-    // start it on a busy machine.
-    ASSERT_TRUE(wait_until([&] { return worker_started.load(); }));
+    });
   });
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(worker_ended);

@@ -115,8 +115,7 @@ TEST_F(HooksTest, TitlesAndPageLoadsReachTheWebviewsHooksBeforeTheApplicationsHa
     const std::string page = server.url("/page.html");
     auto window = window_with(app, hooks, page);
     ASSERT_NE(window, nullptr);
-    // WebKit reports a title that changes again at once only in its last
-    // form, so the second comes after the first has been heard.
+    // The page's own title first, so the script's change comes after it.
     ASSERT_TRUE(wait_until([&] { return !titles.empty(); }));
     ASSERT_TRUE(window->main_webview()->evaluate_script("document.title = 'second'"));
     ASSERT_TRUE(wait_until([&] { return !titles.empty() && titles.back() == "second"; }));

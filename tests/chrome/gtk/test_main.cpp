@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display_session.h"
+#include "tests/gtk/display_session.h"
 
 namespace {
 

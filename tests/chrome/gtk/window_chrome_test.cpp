@@ -11,7 +11,7 @@
 
 #include "chrome/gtk/sidebar_material.h"
 #include "screen.h"
-#include "shell_harness.h"
+#include "tests/gtk/shell_harness.h"
 #include "traffic_lights/controller.h"
 
 namespace kestrimo::chrome::gtk {

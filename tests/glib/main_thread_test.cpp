@@ -70,13 +70,16 @@ TEST_F(MainThreadTest, TasksFromOtherThreadsRunOnTheMainThreadInPostingOrder) {
 }
 
 TEST_F(MainThreadTest, CallFromAnotherThreadGetsTheResultComputedOnTheMainThread) {
+  // The answer is read only after the caller has said it is there.
   std::optional<Result<std::string>> answer;
+  std::atomic<bool> answered = false;
   std::thread caller([&] {
     answer = call_on_main<std::string>(queue, []() -> Result<std::string> {
       return MainThreadQueue::on_main_thread() ? "main" : "elsewhere";
     });
+    answered = true;
   });
-  ASSERT_TRUE(turn_until([&] { return answer.has_value(); }));
+  ASSERT_TRUE(turn_until([&] { return answered.load(); }));
   caller.join();
   EXPECT_EQ(*answer, Result<std::string>("main"));
 
