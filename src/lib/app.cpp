@@ -48,10 +48,10 @@ void bring_main_window_forward(shell::App& app) {
 
 }  // namespace
 
-Status setup(const shell::AppHandle& app) {
+Status setup(const shell::AppHandle& app, const LaunchOptions& launch) {
   const auto* definition = find_window(config::app_config(), kMainLabel);
   if (definition == nullptr) return fail("main window configuration is required");
-  auto window = app->create_window(window_options(*definition), webview_options(*definition));
+  auto window = app->create_window(window_options(*definition), webview_options(*definition, launch));
   if (!window) return fail(window.error());
   // Without the material the page still works; it just has nothing behind it.
   (void)(*window)->add_sidebar_material();
@@ -106,7 +106,7 @@ void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
-shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome) {
+shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome, const LaunchOptions& launch) {
   // Bridge calls reach the invoke handler without the application handle;
   // it is learnt when the menu is built, before any page exists. Held weakly:
   // the shell owns these handlers, and they must not keep it alive.
@@ -125,18 +125,18 @@ shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome) {
             on_invoke(app, std::move(invocation));
           },
       .setup =
-          [application, chrome](const shell::AppHandle& app) {
+          [application, chrome, launch](const shell::AppHandle& app) {
             *application = app;
             if (chrome) desktop_chrome::register_chrome_provider(*app, chrome);
-            return setup(app);
+            return setup(app, launch);
           },
       .page_load = on_page_load,
       .run_event = on_run_event,
   };
 }
 
-int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome) {
-  auto status = backend.run(app_options(config::app_config()), handlers(std::move(chrome)));
+int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome, const LaunchOptions& launch) {
+  auto status = backend.run(app_options(config::app_config(), launch), handlers(std::move(chrome), launch));
   if (!status) {
     std::fprintf(stderr, "error while building KESTRIMO desktop client: %s\n", status.error().c_str());
     return 1;

@@ -28,12 +28,13 @@ std::optional<shell::EmbeddedAsset> find_embedded_asset(std::string_view path) {
 
 }  // namespace
 
-shell::AppOptions app_options(const config::AppConfig& config) {
+shell::AppOptions app_options(const config::AppConfig& config, const LaunchOptions& launch) {
   return shell::AppOptions{
       .identifier = std::string(config.identity.identifier),
       .product_name = std::string(config.identity.product_name),
       .package_name = std::string(config.identity.package_name),
       .embedded_asset = find_embedded_asset,
+      .automation = launch.automation,
   };
 }
 
@@ -67,7 +68,7 @@ shell::WindowOptions window_options(const config::WindowDefinition& definition) 
   return options;
 }
 
-shell::WebviewOptions webview_options(const config::WindowDefinition& definition) {
+shell::WebviewOptions webview_options(const config::WindowDefinition& definition, const LaunchOptions& launch) {
   // Release builds always start on the embedded page; the configuration's
   // development server is not used.
   return shell::WebviewOptions{
@@ -79,6 +80,7 @@ shell::WebviewOptions webview_options(const config::WindowDefinition& definition
       .transparent = definition.transparent,
       .file_drop = definition.file_drop,
       .focused = definition.focused,
+      .automation = launch.automation,
   };
 }
 

@@ -4,20 +4,24 @@
 
 #include "chrome/chrome.h"
 #include "config/app_config.h"
+#include "lib/command_line.h"
 #include "shell/shell.h"
 
 namespace kestrimo::lib {
 
-// Identity, and the embedded assets (the startup page at "/index.html").
-shell::AppOptions app_options(const config::AppConfig& config);
+// Identity, and the embedded assets (the startup page at "/index.html");
+// automation only when the command line asked for it.
+shell::AppOptions app_options(const config::AppConfig& config, const LaunchOptions& launch = {});
 
 // Every window setting of the definition that the shell can carry. There is
 // no position (the window manager places the window).
 shell::WindowOptions window_options(const config::WindowDefinition& definition);
 
 // The webview on the embedded start page, with the command bridge, a
-// transparent background and the document-start scripts.
-shell::WebviewOptions webview_options(const config::WindowDefinition& definition);
+// transparent background and the document-start scripts; the one an
+// automation session drives when the command line allows automation.
+shell::WebviewOptions webview_options(const config::WindowDefinition& definition,
+                                      const LaunchOptions& launch = {});
 
 // The window buttons the definition allows: close when closable, minimise
 // when minimizable, maximise when resizable and maximizable.

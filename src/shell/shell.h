@@ -225,6 +225,9 @@ struct WebviewOptions {
   // nothing the page fetches is ever saved as a download.
   bool deny_permission_requests = false;
   bool allow_downloads = true;
+  // The webview an automation session (WebDriver) drives; only when the
+  // application allows automation (AppOptions::automation). One at most.
+  bool automation = false;
 };
 
 class Webview {
@@ -556,6 +559,10 @@ struct AppOptions {
   std::string package_name;  // the program name (X window class)
   // The embedded asset at `path` ("/index.html"), or nullopt. Any thread.
   std::function<std::optional<EmbeddedAsset>(std::string_view path)> embedded_asset;
+  // Lets an automation client (WebKitWebDriver) start sessions that drive
+  // the webview created with WebviewOptions::automation. Such a run is its
+  // own instance: it never hands over to, or takes over from, another one.
+  bool automation = false;
 };
 
 // A platform backend: builds the application and runs its event loop until

@@ -36,8 +36,13 @@ minimize() {
 
 minimize
 open_link "kestrimo://auth/feishu/complete?code=1"
-sleep 2
-[[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]] || e2e_fail "the link with a query brought the window back"
+# The running KESTRIMO has had the link since the second launch ended; the
+# window stays down all the while we watch.
+watch_until=$(($(e2e_now_ms) + 2000))
+while (($(e2e_now_ms) < watch_until)); do
+  [[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]] || e2e_fail "the link with a query brought the window back"
+  sleep 0.1
+done
 e2e_note "the completion link with a query left the window minimized"
 
 open_link "kestrimo://auth/feishu/complete"
@@ -50,4 +55,4 @@ e2e_note "the completion link brought the window back and focused it"
 
 [[ $(pgrep -c -f "^$program" || true) == 1 ]] || e2e_fail "more than one KESTRIMO runs"
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
+e2e_expect_exit 0 30

@@ -306,3 +306,35 @@ e2e_expect_result() {
   # shellcheck disable=SC2053 # `expected` is a pattern
   [[ $outcomes == $expected ]] || e2e_fail "$context: \"$what\" was answered \"$outcomes\", expected \"$expected\""
 }
+
+# The window's position and size on the screen: "X Y WIDTH HEIGHT".
+e2e_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Drags with the primary button from (x, y) inside the window by (dx, dy)
+# as a user does who waits for the window to follow: after the press the
+# pointer passes the drag threshold and keeps nudging, button held, until the
+# window has started moving (the page asks the shell through the bridge,
+# which takes a while on a loaded machine, and a release before then ends
+# the gesture); then it moves on to the target and releases.
+e2e_drag_window() {
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline
+  read -r x0 y0 _ _ < <(e2e_geometry)
+  xdotool mousemove $((x0 + x)) $((y0 + y)) mousedown 1
+  deadline=$(($(e2e_now_ms) + 30000))
+  while :; do
+    xdotool mousemove $((x0 + x + lead + (++nudge % 2))) $((y0 + y + lead))
+    read -r nx ny _ _ < <(e2e_geometry)
+    ((nx != x0 || ny != y0)) && break
+    (($(e2e_now_ms) < deadline)) || break
+    sleep 0.05
+  done
+  for step in $(seq 1 20); do
+    xdotool mousemove $((x0 + x + lead + (dx - lead) * step / 20)) $((y0 + y + lead + (dy - lead) * step / 20))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}

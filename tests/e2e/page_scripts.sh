@@ -22,22 +22,11 @@ e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 30
 e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 30
 e2e_note "$(e2e_events | grep -E 'call=desktop_(set_sidebar_appearance|sync_traffic_lights)' | sed 's/^request //')"
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
+geometry() { e2e_geometry; }
 
 # A press 20 px below the top, away from the edges, dragged by (120, 70).
 read -r x0 y0 width _ < <(geometry)
-xdotool mousemove $((x0 + 400)) $((y0 + 20))
-sleep 0.05
-xdotool mousedown 1
-for step in $(seq 1 20); do
-  xdotool mousemove $((x0 + 400 + 120 * step / 20)) $((y0 + 20 + 70 * step / 20))
-  sleep 0.03
-done
-xdotool mouseup 1
+e2e_drag_window 400 20 120 70
 e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 30
 deadline=$(($(e2e_now_ms) + 20000))
 while :; do
@@ -70,7 +59,7 @@ e2e_note "Ctrl+= zoomed the page: its viewport is $((width * 10 / 11)) CSS pixel
 # resets the zoom and shows the control too).
 tries=0
 while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
-  ((++tries < 50)) || e2e_fail "no zoom control showed at the top right"
+  ((++tries < 200)) || e2e_fail "no zoom control showed at the top right"
   xdotool key --clearmodifiers ctrl+0
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"

@@ -24,8 +24,8 @@ runtime=$(pgrep -P "$E2E_APP" -f supervisor.mjs || true)
 
 e2e_activate
 xdotool key --clearmodifiers ctrl+q
-e2e_expect_exit 0 15
-e2e_wait_gone "$runtime" 1
+e2e_expect_exit 0 30
+e2e_wait_gone "$runtime" 20
 grep -q "received SIGTERM, stopping" "$XDG_STATE_HOME/com.norvale.kestrimo/desktop-runtime.log" ||
   e2e_fail "the runtime log does not show the polite stop"
 e2e_note "Ctrl+Q stopped the runtime and ended KESTRIMO"

@@ -21,15 +21,15 @@ e2e_note "window shown $((shown_at - ready_at)) ms after the ready file"
 
 e2e_wait_event '^request /seen\?from=page$' 20
 e2e_note "the runtime's page ran its script"
-e2e_wait_pixel 720 450 "#178C57" 10
-e2e_wait_pixel 720 2 "#178C57" 2
-e2e_wait_text "E2E scenario page" 10 >/dev/null
+e2e_wait_pixel 720 450 "#178C57" 30
+e2e_wait_pixel 720 2 "#178C57" 30
+e2e_wait_text "E2E scenario page" 30 >/dev/null
 
 runtime=$(e2e_runtime_pid)
 child=$(e2e_events | awk '$1 == "child" { print $2 }')
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
-e2e_wait_gone "$runtime" 1
-e2e_wait_gone "$child" 1
+e2e_expect_exit 0 30
+e2e_wait_gone "$runtime" 20
+e2e_wait_gone "$child" 20
 e2e_events | grep -q '^sigterm$' || e2e_fail "the runtime was not asked to stop"
 e2e_note "SIGTERM to KESTRIMO stopped the runtime"

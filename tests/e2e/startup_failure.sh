@@ -17,16 +17,18 @@ case ${1:?case} in
   never-ready)
     program=$(e2e_prefix '{"neverReady": true}')
     expected="启动失败：local Agent runtime did not become ready within 120 seconds: "
+    # The shell's 120 s begin after this moment, however slowly the program
+    # and its runtime start; the window must stay hidden until then.
+    launched=$(e2e_now_ms)
     e2e_launch "$program"
-    e2e_wait_event '^started ' 20
-    started=$(e2e_now_ms)
+    e2e_wait_event '^started ' 60
     # Hidden for the whole wait.
-    while (($(e2e_now_ms) - started < 115000)); do
+    while (($(e2e_now_ms) - launched < 119000)); do
       [[ -z $(e2e_visible_window) ]] || e2e_fail "the window appeared during the wait"
       sleep 1
     done
-    e2e_wait_window 20
-    e2e_note "the window appeared after $(($(e2e_now_ms) - started)) ms"
+    e2e_wait_window 60
+    e2e_note "the window appeared $(($(e2e_now_ms) - launched)) ms after the launch"
     ;;
   *) e2e_fail "unknown case $1" ;;
 esac
@@ -38,5 +40,5 @@ e2e_wait_pixel 20 20 "#FFFFFF" 5
 
 runtime=$(e2e_runtime_pid)
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
-[[ -z $runtime ]] || e2e_wait_gone "$runtime" 1
+e2e_expect_exit 0 30
+[[ -z $runtime ]] || e2e_wait_gone "$runtime" 20

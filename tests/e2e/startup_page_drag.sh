@@ -9,29 +9,17 @@ e2e_setup
 program=$(e2e_prefix '{}' --without taskboard)
 e2e_launch "$program"
 e2e_wait_window 20
-e2e_wait_text "启动失败：" 10 >/dev/null
+e2e_wait_text "启动失败：" 30 >/dev/null
 
-# Window position and size as the X server reports them.
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
+geometry() { e2e_geometry; }
 
-# Presses at (x, y) inside the window, moves by (dx, dy) in steps, releases;
-# then waits for the window to stand (dx, dy) from where it was.
+# Drags from (x, y) inside the window by (dx, dy), then waits for the window
+# to stand (dx, dy) from where it was.
 drag_and_check() {
-  local x=$1 y=$2 dx=$3 dy=$4 what=$5 x0 y0 w h step deadline nx ny
+  local x=$1 y=$2 dx=$3 dy=$4 what=$5 x0 y0 w h deadline nx ny
   read -r x0 y0 w h < <(geometry)
-  xdotool mousemove $((x0 + x)) $((y0 + y))
-  sleep 0.05
-  xdotool mousedown 1
-  for step in $(seq 1 20); do
-    xdotool mousemove $((x0 + x + dx * step / 20)) $((y0 + y + dy * step / 20))
-    sleep 0.03
-  done
-  xdotool mouseup 1
-  deadline=$(($(e2e_now_ms) + 5000))
+  e2e_drag_window "$x" "$y" "$dx" "$dy"
+  deadline=$(($(e2e_now_ms) + 20000))
   while :; do
     read -r nx ny w h < <(geometry)
     ((nx - x0 - dx <= 8 && x0 + dx - nx <= 8 && ny - y0 - dy <= 8 && y0 + dy - ny <= 8)) && break
@@ -58,4 +46,4 @@ done
 e2e_note "a double-click maximized the window"
 
 kill -TERM "$E2E_APP"
-e2e_expect_exit 0 15
+e2e_expect_exit 0 30

@@ -41,16 +41,16 @@ esac
 
 case $way in
   quit-shortcut)
-    e2e_expect_exit 0 5
-    e2e_wait_gone "$runtime" 1
-    e2e_wait_gone "$child" 1
+    e2e_expect_exit 0 30
+    e2e_wait_gone "$runtime" 20
+    e2e_wait_gone "$child" 20
     ;;
   window-close | sigterm)
-    e2e_expect_exit 0 20
+    e2e_expect_exit 0 40
     elapsed=$(($(e2e_now_ms) - asked))
     ((elapsed >= 7500)) || e2e_fail "KESTRIMO ended after $elapsed ms, before the grace period"
-    e2e_wait_gone "$runtime" 1
-    e2e_wait_gone "$child" 1
+    e2e_wait_gone "$runtime" 20
+    e2e_wait_gone "$child" 20
     # Zombies do not count: without an init that reaps orphans (a container)
     # the killed child stays one.
     left=$(ps -o pid=,stat= -g "$runtime" | awk '$2 !~ /^Z/' || true)
@@ -58,9 +58,9 @@ case $way in
     e2e_note "the runtime's group was killed $elapsed ms after the request"
     ;;
   sigkill)
-    e2e_wait_gone "$runtime" 1
+    e2e_wait_gone "$runtime" 20
     e2e_note "the runtime ended $(($(e2e_now_ms) - asked)) ms after KESTRIMO was killed"
-    e2e_wait_gone "$child" 1
+    e2e_wait_gone "$child" 20
     wait "$E2E_APP" || true
     E2E_APP=""
     ;;

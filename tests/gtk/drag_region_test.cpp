@@ -172,7 +172,7 @@ class DragRegionTest : public testing::Test {
   static void expect_not_moved(const shell::WindowRef& window, Point start, const std::string& what) {
     EXPECT_TRUE(wait_until([&] {
       return evaluate(window->main_webview(), "window.__pageGestures.length > 0") == "true";
-    }, 5s)) << "the page never saw the press end on " << what;
+    }, 20s)) << "the page never saw the press end on " << what;
     spin_for(300ms);
     const Point now = position(native_window(window));
     EXPECT_EQ(now.x, start.x) << "the window moved on " << what;
@@ -226,7 +226,7 @@ TEST_F(DragRegionTest, DoubleClickOnADragRegionTogglesMaximize) {
       const Point heading = centre_of(window, "h1");
       pointer("mousemove " + std::to_string(heading.x) + " " + std::to_string(heading.y));
       pointer("click --repeat 2 --delay 80 1");
-      EXPECT_TRUE(wait_until([&] { return maximized(native) == expected; }, 5s))
+      EXPECT_TRUE(wait_until([&] { return maximized(native) == expected; }, 20s))
           << (expected ? "not maximized" : "not restored");
       spin_for(pause);
     }

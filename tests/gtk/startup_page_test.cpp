@@ -61,7 +61,7 @@ TEST_F(StartupPageTest, ColoursFollowGtkDarkPreference) {
       const std::string expected_match = c.dark ? "true" : "false";
       EXPECT_TRUE(wait_until([&] {
         return evaluate(view, "matchMedia('(prefers-color-scheme: dark)').matches") == expected_match;
-      }, 5s)) << "dark " << c.dark;
+      }, 20s)) << "dark " << c.dark;
       EXPECT_EQ(evaluate(view, "[getComputedStyle(document.documentElement).color, "
                                "getComputedStyle(document.documentElement).backgroundColor, "
                                "getComputedStyle(document.getElementById('status')).color]"),

@@ -8,6 +8,7 @@
 
 #include "chrome/gtk/sidebar_material.h"
 #include "display_session.h"
+#include "shell/embedded.h"
 #include "shell_harness.h"
 
 namespace kestrimo::gtk_test {
@@ -26,7 +27,8 @@ TEST_F(GtkWindowTest, StaysHiddenUntilShownThenOpensAt1440x900) {
   auto status = shell.run([&](const shell::AppHandle& app) {
     auto window = create_main_window(app, shell);
     ASSERT_NE(window, nullptr);
-    spin_for(300ms);  // the start page has loaded; nothing may show it
+    // The start page has loaded; nothing may show it.
+    ASSERT_TRUE(wait_for_load(shell, shell::embedded_url("index.html"), 0, "main"));
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(native_window(window))));
     EXPECT_EQ(command_output("xdotool search --onlyvisible --name '^KESTRIMO$'"), "");
 
@@ -55,24 +57,29 @@ TEST_F(GtkWindowTest, CannotBeMadeSmallerThan1024x680) {
                 HasSubstr("minimum size: 1024 by 680"));
 
     // A resize from outside, through the window manager.
+    const auto shows_size = [&](const std::string& width, const std::string& height) {
+      return wait_until([&] {
+        spin_for(20ms);
+        const std::string info = xwininfo(native);
+        return info.find("Width: " + width + "\n") != std::string::npos &&
+               info.find("Height: " + height + "\n") != std::string::npos;
+      }, 20s);
+    };
     command_output("xdotool windowsize " + id + " 500 300");
-    spin_for(500ms);
-    EXPECT_THAT(xwininfo(native), HasSubstr("Width: 1024"));
-    EXPECT_THAT(xwininfo(native), HasSubstr("Height: 680"));
+    EXPECT_TRUE(shows_size("1024", "680")) << xwininfo(native);
 
-    // A resize from inside GTK.
+    // A resize from inside GTK: the window stays at its minimum.
     gtk_window_resize(native, 600, 400);
     spin_for(500ms);
     int width = 0, height = 0;
     gtk_window_get_size(native, &width, &height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 680);
+    EXPECT_TRUE(shows_size("1024", "680")) << xwininfo(native);
 
     // Larger sizes are granted.
     command_output("xdotool windowsize " + id + " 1200 800");
-    spin_for(500ms);
-    EXPECT_THAT(xwininfo(native), HasSubstr("Width: 1200"));
-    EXPECT_THAT(xwininfo(native), HasSubstr("Height: 800"));
+    EXPECT_TRUE(shows_size("1200", "800")) << xwininfo(native);
   });
   ASSERT_TRUE(status) << status.error();
 }

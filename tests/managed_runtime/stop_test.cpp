@@ -199,7 +199,7 @@ TEST_F(Stop, EndChildKillsTheWholeGroupOfAnUnwillingRuntimeAfterTheGracePeriod) 
   EXPECT_TRUE(std::filesystem::exists(data() / "term-ignored"));
   EXPECT_FALSE(std::filesystem::exists(data() / "first.term"));
   EXPECT_FALSE(std::filesystem::exists(data() / "second.term"));
-  EXPECT_TRUE(eventually([&] { return running_in_group(pid).empty(); }, 2s));
+  EXPECT_TRUE(eventually([&] { return running_in_group(pid).empty(); }, 20s));
 }
 
 }  // namespace

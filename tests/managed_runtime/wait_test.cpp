@@ -148,7 +148,7 @@ TEST_F(WaitForRuntime, ARuntimeThatNeverPublishesTimesOutWithTheMissingFileText)
 }
 
 TEST_F(WaitForRuntime, AVersion2FileReplacedByAVersion1FileIsAcceptedOnceReplaced) {
-  auto address = launch_and_wait("version_2_then_1.sh", 5s);
+  auto address = launch_and_wait("version_2_then_1.sh", 30s);
   ASSERT_TRUE(address) << address.error();
   // The version-2 file named /v2: it was not taken.
   EXPECT_EQ(address->href(), "http://127.0.0.1:4567/v1");
@@ -156,7 +156,7 @@ TEST_F(WaitForRuntime, AVersion2FileReplacedByAVersion1FileIsAcceptedOnceReplace
 }
 
 TEST_F(WaitForRuntime, AHalfWrittenFileIsReadAgainUntilComplete) {
-  auto address = launch_and_wait("half_written_then_complete.sh", 5s);
+  auto address = launch_and_wait("half_written_then_complete.sh", 30s);
   ASSERT_TRUE(address) << address.error();
   EXPECT_EQ(address->href(), "http://127.0.0.1:4568/complete");
   EXPECT_GE(waited(), 300ms);

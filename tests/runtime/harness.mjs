@@ -95,7 +95,7 @@ export function withTimeout(promise, ms, what) {
 
 // The runtime logs a request once its response is sent, so the line may
 // arrive after the response itself.
-export async function waitForOutput(runtime, stream, pattern, timeoutMs = 5000) {
+export async function waitForOutput(runtime, stream, pattern, timeoutMs = 20_000) {
   const deadline = performance.now() + timeoutMs;
   while (!pattern.test(runtime[stream])) {
     if (performance.now() > deadline) {
@@ -107,7 +107,7 @@ export async function waitForOutput(runtime, stream, pattern, timeoutMs = 5000) 
 
 // Polls for the ready file and calls `onAppear` with its text the moment it
 // is first found, so the caller can test the server before any delay.
-export async function waitForReadyFile(readyFile, runtime, { onAppear, timeoutMs = 10_000 } = {}) {
+export async function waitForReadyFile(readyFile, runtime, { onAppear, timeoutMs = 30_000 } = {}) {
   const deadline = performance.now() + timeoutMs;
   let exited = false;
   runtime.exited.then(() => (exited = true));

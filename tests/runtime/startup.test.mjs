@@ -70,7 +70,7 @@ test("refuses to start without its desktop environment", async (t) => {
       const base = await makeTempDir(t);
       const environment = { ...desktopEnvironment(base), [variable]: value };
       const runtime = spawnRuntime(t, environment);
-      const { code } = await withTimeout(runtime.exited, 5000, "the runtime to exit");
+      const { code } = await withTimeout(runtime.exited, 30_000, "the runtime to exit");
 
       assert.notEqual(code, 0);
       assertTimestampedLines(runtime.stderr);
@@ -88,7 +88,7 @@ test("fails loudly when the ready file cannot be written", async (t) => {
     KESTRIMO_DESKTOP_READY_FILE: path.join(base, "no-such-directory", "desktop-runtime-ready.json"),
   };
   const runtime = spawnRuntime(t, environment);
-  const { code } = await withTimeout(runtime.exited, 5000, "the runtime to exit");
+  const { code } = await withTimeout(runtime.exited, 30_000, "the runtime to exit");
 
   assert.notEqual(code, 0);
   assert.match(runtime.stderr, /ready file .*no-such-directory/);

@@ -55,7 +55,8 @@ GtkApp::GtkApp(GtkApplication* application, const AppOptions& options, const Han
       paths_(options.identifier),
       queue_(std::make_shared<glib::MainThreadQueue>(std::string(kLoopEnded))),
       workers_(worker_count()),
-      exit_(queue_, [this] { hide_windows(); }, std::move(announce_exit), std::move(quit)) {
+      exit_(queue_, [this] { hide_windows(); }, std::move(announce_exit), std::move(quit)),
+      allows_automation_(options.automation) {
   pointer_.install();
 }
 
@@ -140,7 +141,20 @@ Result<std::unique_ptr<ExitHold>> GtkApp::hold_exit() {
 }
 
 WebKitWebContext* GtkApp::web_context() {
-  if (!web_context_) web_context_ = make_web_context(paths_, embedded_asset_);
+  if (web_context_) return web_context_.get();
+  web_context_ = make_web_context(paths_, embedded_asset_);
+  // Off unless the application asked for it: WebKit then accepts no session.
+  if (allows_automation_) {
+    automation_ = std::make_unique<AutomationHost>(web_context_.get(), product_name_, [this]() -> WebKitWebView* {
+      for (const auto& [label, window] : windows_) {
+        if (window->slot()->core == nullptr) continue;
+        for (WebviewCore* webview : window->webviews()) {
+          if (webview->automation()) return webview->view();
+        }
+      }
+      return nullptr;
+    });
+  }
   return web_context_.get();
 }
 
@@ -245,6 +259,7 @@ void GtkApp::close() {
   // Queued tasks are gone (and with them every wait for the main thread), so
   // the workers can finish what they run.
   workers_.shutdown();
+  automation_.reset();
   web_context_.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "glib/glib_raii.h"
 #include "glib/main_thread_queue.h"
 #include "glib/worker_pool.h"
+#include "shell/gtk/automation.h"
 #include "shell/gtk/exit_control.h"
 #include "shell/gtk/path_service.h"
 #include "shell/gtk/pointer_monitor.h"
@@ -64,6 +65,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   const std::shared_ptr<glib::MainThreadQueue>& queue() const { return queue_; }
   Registry& registry() { return registry_; }
   WebKitWebContext* web_context();
+  bool allows_automation() const { return allows_automation_; }
   GtkApplication* application() const { return application_; }
   const std::string& product_name() const { return product_name_; }
   void deliver_page_load(Webview& webview, PageLoadEvent event, const std::string& url);
@@ -98,7 +100,9 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   Registry registry_;
   ExitControl exit_;
   PointerMonitor pointer_;
+  const bool allows_automation_;
   glib::GRef<WebKitWebContext> web_context_;
+  std::unique_ptr<AutomationHost> automation_;
   std::map<std::string, std::unique_ptr<WindowCore>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebviewCore>> retired_;
   std::vector<std::weak_ptr<Timer>> timers_;

@@ -159,8 +159,11 @@ Result<int> GtkBackend::run(AppOptions options, Handlers handlers) {
   g_set_prgname(options.package_name.c_str());
   g_set_application_name(options.product_name.c_str());
 
-  auto application = glib::GRef<GtkApplication>::adopt(
-      gtk_application_new(options.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
+  // A run driven by automation is its own instance: a driver's session must
+  // never land in, or be handed over to, another KESTRIMO.
+  const auto flags = static_cast<GApplicationFlags>(
+      G_APPLICATION_HANDLES_OPEN | (options.automation ? G_APPLICATION_NON_UNIQUE : 0));
+  auto application = glib::GRef<GtkApplication>::adopt(gtk_application_new(options.identifier.c_str(), flags));
   RunSession session(application.get(), std::move(options), std::move(handlers));
   std::vector<glib::SignalConnection> connections;
   connections.push_back(glib::connect_signal(application.get(), "startup", RunSession::on_startup, &session));

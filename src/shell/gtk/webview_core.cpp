@@ -131,7 +131,8 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
   auto settings = make_webview_settings();
   view_ = glib::GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
-                   content_.get(), "settings", settings.get(), nullptr)));
+                   content_.get(), "settings", settings.get(), "is-controlled-by-automation",
+                   options.automation && app_.allows_automation() ? TRUE : FALSE, nullptr)));
   if (options.transparent) {
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_.get(), &transparent);
@@ -154,6 +155,7 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
       glib::connect_signal(view_.get(), "web-process-terminated", on_web_process_terminated, this));
   // Seen before WebKit takes the press: where a window move would start.
   connections_.push_back(glib::connect_signal(view_.get(), "button-press-event", on_press, this));
+  if (is_main_) connections_.push_back(glib::connect_signal(view_.get(), "close", on_close, this));
 }
 
 WebviewCore::~WebviewCore() { shut_down(); }
@@ -187,6 +189,13 @@ gboolean WebviewCore::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   if (!core.hooks_.navigation || core.hooks_.navigation(*core.handle_, uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void WebviewCore::on_close(WebKitWebView*, gpointer self) noexcept {
+  // WebKit takes the page for closed only once its view is gone, so the
+  // window goes at once; a window destroyed that way is a close for the
+  // application, which then exits as usual.
+  gtk_widget_destroy(GTK_WIDGET(static_cast<WebviewCore*>(self)->window_.native()));
 }
 
 GtkWidget* WebviewCore::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept {

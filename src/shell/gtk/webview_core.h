@@ -13,6 +13,11 @@
 // held and run, in order, once it has: WebKit would otherwise run them in
 // the empty document that the page replaces, so a failure reported during
 // start-up would never reach the startup page.
+//
+// WebKit asks a main webview to close when a WebDriver session closes its
+// browsing context (pages cannot: the main webview was not opened by a
+// script); its window then goes, which the application takes as the user's
+// close.
 
 #include <webkit2/webkit2.h>
 
@@ -48,6 +53,8 @@ class WebviewCore {
 
   const std::string& label() const { return label_; }
   bool is_main() const { return is_main_; }
+  // Created for an automation session to drive (WebviewOptions::automation).
+  bool automation() const { return view_ && webkit_web_view_is_controlled_by_automation(view_.get()) != FALSE; }
   WindowCore& window() const { return window_; }
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* view() const { return view_.get(); }
@@ -101,6 +108,7 @@ class WebviewCore {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self) noexcept;
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
+  static void on_close(WebKitWebView*, gpointer self) noexcept;
 
   GtkApp& app_;
   WindowCore& window_;

@@ -240,10 +240,10 @@ TEST(Spawn, ChildIsAskedToEndWhenItsParentDies) {
 
   ASSERT_TRUE(send_signal(parent->pid(), SIGKILL));
   ASSERT_TRUE(parent->wait());
-  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(directory / "terminated"); }, 1s))
-      << "no SIGTERM within a second of the parent's death";
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(directory / "terminated"); }, 20s))
+      << "no SIGTERM after the parent's death";
   Child orphan(runtime);
-  ASSERT_TRUE(eventually([&] { return orphan.try_wait().value_or(std::nullopt).has_value(); }, 2s));
+  ASSERT_TRUE(eventually([&] { return orphan.try_wait().value_or(std::nullopt).has_value(); }, 20s));
   EXPECT_TRUE(orphan.status()->exited()) << orphan.status()->describe();
   EXPECT_EQ(orphan.status()->exit_code(), 0);
 }

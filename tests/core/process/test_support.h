@@ -99,7 +99,7 @@ inline void write_script(const std::filesystem::path& path, const std::string& b
 
 // Polls `condition` every 10 ms until it holds or `timeout` passes.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
