@@ -38,16 +38,15 @@ allowed_answer() {
   esac
 }
 # What the operation answers a page that may call it: the chrome commands
-# and the zoom do their work (null); desktop_open_external refuses a URL that
-# is not the authorization entry with its own message; desktop_browser has
-# no native part yet.
+# and the zoom do their work (null), and so does closing a browser view that
+# is not there; desktop_open_external refuses a URL that is not the
+# authorization entry with its own message.
 readonly OPERATIONS=(desktop_begin_resize desktop_browser desktop_open_external desktop_set_sidebar_appearance
   desktop_sync_traffic_lights shell_set_zoom)
 operation_answer() {
   case $1 in
-    desktop_begin_resize | desktop_set_sidebar_appearance | desktop_sync_traffic_lights | shell_set_zoom)
+    desktop_begin_resize | desktop_browser | desktop_set_sidebar_appearance | desktop_sync_traffic_lights | shell_set_zoom)
       echo 'resolved null' ;;
-    desktop_browser) echo 'rejected desktop_browser is not available yet' ;;
     desktop_open_external) echo 'rejected Only the KESTRIMO Feishu authorization entry may open externally' ;;
   esac
 }

@@ -86,6 +86,15 @@ run_batch() {
   rejected=$(($(wd_field rejected <<<"$tally") + ${rejected:-0}))
 }
 
+# WebKit's memory pressure monitor opens its files (/proc/meminfo, the
+# cgroup's memory files: 7 descriptors) a few seconds into a run, once and
+# for good; the descriptors are counted from then on, so that only what the
+# calls themselves leave open counts.
+memory_monitor_deadline=$(($(e2e_now_ms) + 30000))
+until find "/proc/$E2E_APP/fd" -mindepth 1 -maxdepth 1 -lname /proc/meminfo | grep -q .; do
+  (($(e2e_now_ms) < memory_monitor_deadline)) || { e2e_note "WebKit's memory monitor opened no files"; break; }
+  sleep 0.2
+done
 rss_before=$(rss_kib) fds_before=$(fds)
 e2e_note "before: RSS $rss_before KiB, $fds_before descriptors"
 started=$(e2e_now_ms)
