@@ -86,8 +86,18 @@ case ${1:?mode} in
     e2e_note "the session sees $(wd_value GET "/session/$WD_SESSION/url") titled $title"
 
     e2e_wait_window 30
-    light=$(e2e_pixel 100 500)
-    [[ $light == @("#E9E9EB"|"#F4F4F5") ]] || e2e_fail "the sidebar shows $light, not the light material"
+    # The sidebar material shows through the page's rail once the page has
+    # painted: light, in its active or inactive shade (dark after the switch).
+    wait_sidebar() {
+      local pattern=$1 what=$2 deadline
+      deadline=$(($(e2e_now_ms) + 20000))
+      until sidebar=$(e2e_pixel 100 500) && [[ $sidebar =~ $pattern ]]; do
+        (($(e2e_now_ms) < deadline)) || e2e_fail "the sidebar shows $sidebar, not the $what material"
+        sleep 0.2
+      done
+    }
+    wait_sidebar '^#(E9E9EB|F4F4F5)$' light
+    light=$sidebar
     element=$(wd_value POST "/session/$WD_SESSION/element" \
       '{"using": "css selector", "value": "[data-theme-switch]"}' | wd_field element-6066-11e4-a52e-4f735466cecf)
     [[ -n $element ]] || e2e_fail "the theme switch was not found: $WD_BODY"
@@ -98,12 +108,8 @@ case ${1:?mode} in
       sleep 0.2
     done
     # The page asks the shell for the dark material; the screen shows it.
-    deadline=$(($(e2e_now_ms) + 20000))
-    while [[ $(e2e_pixel 100 500) == "$light" ]]; do
-      (($(e2e_now_ms) < deadline)) || e2e_fail "the sidebar still shows $light after the switch"
-      sleep 0.2
-    done
-    e2e_note "the click turned the page dark; the sidebar shows $(e2e_pixel 100 500) instead of $light"
+    wait_sidebar '^#(2C2C2E|242425)$' dark
+    e2e_note "the click turned the page dark; the sidebar shows $sidebar instead of $light"
 
     wd DELETE "/session/$WD_SESSION"
     [[ $WD_STATUS == 200 ]] || e2e_fail "deleting the session answered $WD_STATUS: $WD_BODY"
