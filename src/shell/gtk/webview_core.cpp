@@ -72,6 +72,25 @@ Result<std::string> evaluation_outcome(JSCValue* value, const glib::GErrorSlot& 
   return fail(exception_message(error.message()));
 }
 
+// WebKitGTK (2.50, GTK 3) gives every view an internal GtkTextView, which it
+// translates key presses into editing commands with, parents it to the view
+// and never takes it out again: destroying the view leaves it behind,
+// parented to the dead view, with its text buffer, style and signal handlers,
+// some 11 kB a view. Taken out just before the view is destroyed, it goes
+// with WebKit's own reference when the view is freed.
+void release_key_binding_widgets(GtkWidget* view) {
+  std::vector<GtkWidget*> text_views;
+  gtk_container_forall(
+      GTK_CONTAINER(view),
+      +[](GtkWidget* child, gpointer found) noexcept {
+        if (GTK_IS_TEXT_VIEW(child)) static_cast<std::vector<GtkWidget*>*>(found)->push_back(child);
+      },
+      &text_views);
+  for (GtkWidget* text_view : text_views) {
+    if (gtk_widget_get_parent(text_view) == view) gtk_widget_unparent(text_view);
+  }
+}
+
 bool is_download(WebKitResponsePolicyDecision* decision) {
   if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
@@ -391,6 +410,7 @@ void WebviewCore::shut_down() {
   app_.registry().remove_webview(label_);
   // Takes the view out of its container and closes its page; the reference
   // held here keeps the object until this core is freed.
+  release_key_binding_widgets(widget());
   if (!gtk_widget_in_destruction(widget())) gtk_widget_destroy(widget());
 }
 
