@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "display_session.h"
 #include "shell_harness.h"
@@ -147,6 +149,65 @@ TEST_F(ChildWebviewTest, LabelsAreUniqueAcrossTheApplicationAndFoundEverywhere) 
     EXPECT_NE(reopened, child);
     EXPECT_EQ(app->webview("browser-1"), reopened);
     EXPECT_FALSE(reopened->is_closed());
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
+// Weak references to a widget and to everything inside it, WebKit's own
+// internal widgets included; each is emptied once its object is freed.
+class FreedWatch {
+ public:
+  explicit FreedWatch(GtkWidget* widget) {
+    watch(G_OBJECT(widget));
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer self) { static_cast<FreedWatch*>(self)->watch(G_OBJECT(child)); }, this);
+  }
+  FreedWatch(const FreedWatch&) = delete;
+  FreedWatch& operator=(const FreedWatch&) = delete;
+  ~FreedWatch() {
+    for (auto& ref : refs_) g_weak_ref_clear(ref.get());
+  }
+
+  std::size_t watched() const { return refs_.size(); }
+  // The type names of the objects still alive.
+  std::vector<std::string> alive() const {
+    std::vector<std::string> names;
+    for (const auto& ref : refs_) {
+      if (GObject* object = G_OBJECT(g_weak_ref_get(ref.get()))) {
+        names.emplace_back(G_OBJECT_TYPE_NAME(object));
+        g_object_unref(object);
+      }
+    }
+    return names;
+  }
+
+ private:
+  void watch(GObject* object) {
+    refs_.push_back(std::make_unique<GWeakRef>());
+    g_weak_ref_init(refs_.back().get(), object);
+  }
+  std::vector<std::unique_ptr<GWeakRef>> refs_;
+};
+
+TEST_F(ChildWebviewTest, ClosingFreesTheViewWithEverythingWebKitPutInIt) {
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto window = blue_window(app);
+    ASSERT_NE(window, nullptr);
+    // Every cycle of the product's browser views makes and closes one; what
+    // a closed view leaves behind adds up over a session.
+    for (int round = 0; round < 2; ++round) {
+      auto child = red_child(window, "browser-freed", {10, 10}, {100, 100});
+      ASSERT_NE(child, nullptr);
+      WebKitWebView* view = native_view(window, "browser-freed");
+      ASSERT_NE(view, nullptr);
+      const FreedWatch watch(GTK_WIDGET(view));
+      // The view itself and at least the widget WebKit keeps inside it.
+      ASSERT_GE(watch.watched(), 2u);
+      ASSERT_TRUE(child->close());
+      EXPECT_TRUE(wait_until([&] { return watch.alive().empty(); }))
+          << "still alive after close: " << testing::PrintToString(watch.alive());
+    }
   });
   ASSERT_TRUE(status) << status.error();
 }
