@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # 1,000 Open/Bounds/Navigate/Close cycles: every call is answered, no web
 # process is left behind, the shell's resident memory grows by less than
-# 10 MB beyond what WebKitGTK itself keeps for as many bare web views, and
-# it keeps no open files for the closed views.
+# 10 MB, and it keeps no open files for the closed views.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 browser_start
@@ -25,7 +24,11 @@ cycles() {
     }
     return {answered, failures: failures.slice(0, 5), failed: failures.length};"
 }
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$E2E_APP/status"; }
+status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$E2E_APP/status"; }
+rss_kb() { status_kb VmRSS; }
+# Resident pages of shared memory, mostly cairo's pool for images it sends to
+# the X server.
+shared_kb() { status_kb RssShmem; }
 fd_count() { find "/proc/$E2E_APP/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 wait_processes() {
   local expected=$1 deadline
@@ -43,6 +46,7 @@ out=$(cycles 20)
 e2e_note "20 warm-up cycles in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"
 rss_before=$(rss_kb)
+shared_before=$(shared_kb)
 fds_before=$(fd_count)
 
 started=$(e2e_now_ms)
@@ -52,16 +56,15 @@ e2e_note "4,000 calls answered in $(( ($(e2e_now_ms) - started) / 1000 )) s"
 wait_processes "$baseline_processes"
 e2e_note "no web process left behind ($baseline_processes remain, as before)"
 rss_after=$(rss_kb)
+shared_after=$(shared_kb)
 fds_after=$(fd_count)
 growth=$((rss_after - rss_before))
-e2e_note "shell RSS ${rss_before} kB -> ${rss_after} kB (+${growth} kB); open files ${fds_before} -> ${fds_after}"
-# WebKitGTK keeps memory per web view it ever had in the process itself
-# (about 18 kB a view with WebKitGTK 2.50 on Debian 12): bare WebKitWebViews put
-# through the same steps on the same display show what it keeps, and the
-# shell may add less than 10 MB to that.
-webkit_growth=$("$E2E_WEBVIEW_CHURN" "$BROWSER_SITE/color/2f5d8a" 1000 2>/dev/null | tail -n 1)
-[[ $webkit_growth =~ ^-?[0-9]+$ ]] || e2e_fail "the bare WebKitWebView churn gave no reading: $webkit_growth"
-e2e_note "bare WebKitWebViews, same 1,000 cycles: RSS +${webkit_growth} kB; the shell's own share +$((growth - webkit_growth)) kB"
-((growth - webkit_growth < 10240)) || e2e_fail "the shell's RSS grew by ${growth} kB, $((growth - webkit_growth)) kB more than WebKitGTK's own"
+e2e_note "shell RSS ${rss_before} kB -> ${rss_after} kB (+${growth} kB, of which shared memory +$((shared_after - shared_before)) kB); open files ${fds_before} -> ${fds_after}"
+# For comparison only: bare WebKitWebViews put through the same steps on the
+# same display (WebKitGTK 2.50 leaves a widget behind in each of them, which
+# the shell releases when it closes a view).
+webkit_growth=$("$E2E_WEBVIEW_CHURN" "$BROWSER_SITE/color/2f5d8a" 1000 2>/dev/null | tail -n 1) || true
+e2e_note "bare WebKitWebViews, same 1,000 cycles: RSS +${webkit_growth:-?} kB"
+((growth < 10240)) || e2e_fail "the shell's RSS grew by ${growth} kB over 1,000 cycles"
 # One descriptor kept per view would be a thousand more.
 ((fds_after - fds_before < 100)) || e2e_fail "the shell holds $((fds_after - fds_before)) more open files"

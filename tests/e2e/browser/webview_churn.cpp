@@ -3,9 +3,9 @@
 // Open, Bounds, Navigate and Close (same kind of web context: sandboxed, with
 // website data kept nowhere), then prints how much this process's resident
 // memory grew from the end of 20 warm-up cycles, in kB, each reading taken
-// once the closed views' web processes are gone. The cycles test holds
-// KESTRIMO's growth against it: what WebKitGTK keeps itself is no leak of
-// the shell's.
+// once the closed views' web processes are gone. The cycles test prints it
+// beside KESTRIMO's growth: what WebKitGTK keeps of views closed the plain
+// way (the widget it leaves in each view, which the shell releases).
 //
 //   e2e_webview_churn <url> <cycles>
 #include <gtk/gtk.h>
