@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # A soak of the command bridge: the built program with the reference runtime,
-# driven over WebDriver, answers 100,000 commands sent by its product page
+# driven over WebDriver, answers 160,000 commands sent by its product page
 # (window-button geometry valid and out of range, page zoom valid and out of
 # range, a call with an argument missing, an unknown command), every one of
 # them with the answer it should get. The shell's resident memory (VmRSS)
-# and open file descriptors are read from /proc after every 10,000 calls.
-# Its memory rises over the first tens of thousands of calls and then moves
-# up and down by a few MiB from batch to batch (the allocator and GTK's
-# caches); a leak rises steadily. So the lowest of the readings after 30, 40
-# and 50 thousand calls is compared with the lowest after 80, 90 and 100
-# thousand: it may grow by 4 MiB at most. Keeping an Invocation (command,
-# arguments, the page's address, a webview handle: well over 84 bytes) per
-# call would add more than that over the 50,000 calls between them.
+# and open file descriptors are read from /proc after every 2,000 calls.
+# The memory rises over the first tens of thousands of calls and then saws
+# up and down by up to 10 MiB in cycles of up to 40,000 calls (the
+# allocator, GTK's caches, the garbage collector of the JavaScript values
+# the answers are made in); a leak lifts the bottom of the saw steadily. So
+# the lowest of the readings from 40 to 80 thousand calls is compared with
+# the lowest of the last 40 thousand (of 160,000): each window spans a whole
+# cycle, and the memory may grow by 4 MiB at most between them. Keeping an
+# Invocation (command, arguments, the page's address, a webview handle: well
+# over 84 bytes) per call would add more than 6 MiB over the 80,000 calls
+# between the windows.
 # Descriptors may grow by 2 at most; a leak per call would show thousands.
 # Prints "soak: …" lines with the numbers.
 source "$(dirname "$0")/lib.sh"
@@ -19,8 +22,8 @@ source "$(dirname "$0")/webdriver.sh"
 e2e_setup
 wd_start_driver
 program=$KESTRIMO_DIST/bin/kestrimo
-total=${KESTRIMO_SOAK_CALLS:-100000}
-batch=10000
+total=${KESTRIMO_SOAK_CALLS:-160000}
+batch=2000
 
 wd_new_session "$program" '["--automation"]'
 [[ $WD_STATUS == 200 && -n $WD_SESSION ]] || e2e_fail "no session: HTTP $WD_STATUS $WD_BODY"
@@ -102,18 +105,21 @@ readings=()
 for ((sent = 0; sent < total; sent += batch)); do
   run_batch "$batch"
   readings+=("$(rss_kib)")
-  e2e_note "$((sent + batch)) calls: RSS ${readings[-1]} KiB, $(fds) descriptors"
+  if (((sent + batch) % 10000 == 0)); then
+    e2e_note "$((sent + batch)) calls: RSS ${readings[-1]} KiB, $(fds) descriptors"
+  fi
 done
 fds_end=$(fds)
 seconds=$(( ($(e2e_now_ms) - started) / 1000 ))
 lowest() { printf '%s\n' "$@" | sort -n | head -n 1; }
+# readings[i] was taken after (i + 1) * 2,000 calls.
 count=${#readings[@]}
-((count >= 10)) || e2e_fail "the soak needs at least 100,000 calls for its comparison"
-settled=$(lowest "${readings[@]:2:3}")
-final=$(lowest "${readings[@]:count-3:3}")
+((count >= 80)) || e2e_fail "the soak needs at least 160,000 calls for its comparison"
+settled=$(lowest "${readings[@]:19:20}")
+final=$(lowest "${readings[@]:count-20:20}")
 echo "soak: $total calls answered in ${seconds}s ($rejected refused as expected)"
-echo "soak: RSS before ${rss_before} KiB; after each 10,000 calls: ${readings[*]} KiB"
-echo "soak: lowest RSS after 30-50k calls ${settled} KiB, after the last 30k ${final} KiB; descriptors ${fds_before} before, ${fds_end} after"
+echo "soak: RSS before ${rss_before} KiB; after each 2,000 calls: ${readings[*]} KiB"
+echo "soak: lowest RSS from 40k to 80k calls ${settled} KiB, over the last 40k ${final} KiB; descriptors ${fds_before} before, ${fds_end} after"
 ((final - settled <= 4 * 1024)) || e2e_fail "the shell's memory grew by $((final - settled)) KiB"
 ((fds_end - fds_before <= 2)) || e2e_fail "the shell's descriptors grew from $fds_before to $fds_end"
 

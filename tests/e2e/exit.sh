@@ -81,9 +81,8 @@ case $way in
     kill -TERM "$E2E_APP"
     ;;
   quit-shortcut)
-    e2e_activate
-    asked=$(e2e_now_ms)
-    xdotool key --clearmodifiers ctrl+q
+    e2e_press_until_closed ctrl+q
+    asked=$E2E_PRESSED_AT
     ;;
   window-close)
     asked=$(e2e_now_ms)

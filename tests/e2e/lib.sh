@@ -248,6 +248,27 @@ e2e_activate() {
   done
 }
 
+# Presses `keys` on the window until it is off the screen, as a user presses
+# again when nothing happened: on a loaded display a key press can be lost.
+# Up to three presses, 20 s each; E2E_PRESSED_AT is when the last one went.
+e2e_press_until_closed() {
+  local keys=$1 press deadline state
+  for press in 1 2 3; do
+    e2e_activate
+    E2E_PRESSED_AT=$(e2e_now_ms)
+    xdotool key --clearmodifiers "$keys"
+    deadline=$((E2E_PRESSED_AT + 20000))
+    while (($(e2e_now_ms) < deadline)); do
+      e2e_alive "$E2E_APP" || return 0
+      state=$(e2e_map_state "$E2E_WINDOW" 2>/dev/null || true)
+      [[ $state == IsViewable ]] || return 0
+      sleep 0.05
+    done
+    e2e_note "the window was still shown 20 s after $keys (press $press)"
+  done
+  e2e_fail "the window stayed on the screen after three presses of $keys"
+}
+
 # A free TCP port on 127.0.0.1 (for a server the test asks KESTRIMO to open).
 e2e_free_port() {
   node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'

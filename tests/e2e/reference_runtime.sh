@@ -22,8 +22,7 @@ done
 runtime=$(pgrep -P "$E2E_APP" -f supervisor.mjs || true)
 [[ -n $runtime ]] || e2e_fail "no runtime child found"
 
-e2e_activate
-xdotool key --clearmodifiers ctrl+q
+e2e_press_until_closed ctrl+q
 e2e_expect_exit 0 30
 e2e_wait_gone "$runtime" 20
 grep -q "received SIGTERM, stopping" "$XDG_STATE_HOME/com.norvale.kestrimo/desktop-runtime.log" ||

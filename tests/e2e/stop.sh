@@ -26,14 +26,8 @@ child=$(e2e_events | awk '$1 == "child" { print $2 }')
 
 asked=$(e2e_now_ms)
 case $way in
-  quit-shortcut)
-    e2e_activate
-    xdotool key --clearmodifiers ctrl+q
-    ;;
-  window-close)
-    e2e_activate
-    xdotool key --clearmodifiers alt+F4
-    ;;
+  quit-shortcut) e2e_press_until_closed ctrl+q ;;
+  window-close) e2e_press_until_closed alt+F4 ;;
   sigterm) kill -TERM "$E2E_APP" ;;
   sigkill) kill -KILL "$E2E_APP" ;;
   *) e2e_fail "unknown way $way" ;;

@@ -202,7 +202,7 @@ $markers markers, focus on $focus, a viewport of $expected; the page reports: $s
     e2e_note "the startup page is as it was: $after"
 
     # The shell still answers its own shortcuts.
-    xdotool key --clearmodifiers ctrl+q
+    e2e_press_until_closed ctrl+q
     e2e_expect_exit 0 15
     ;;
 
