@@ -3,8 +3,8 @@
 # driven over WebDriver, answers 160,000 commands sent by its product page
 # (window-button geometry valid and out of range, page zoom valid and out of
 # range, a call with an argument missing, an unknown command), every one of
-# them with the answer it should get. The shell's resident memory (VmRSS)
-# and open file descriptors are read from /proc after every 2,000 calls.
+# them with the answer it should get. The shell's resident memory and open
+# file descriptors are read from /proc after every 2,000 calls.
 # The memory rises over the first tens of thousands of calls and then saws
 # up and down by up to 10 MiB in cycles of up to 40,000 calls (the
 # allocator, GTK's caches, the garbage collector of the JavaScript values
@@ -14,7 +14,11 @@
 # cycle, and the memory may grow by 4 MiB at most between them. Keeping an
 # Invocation (command, arguments, the page's address, a webview handle: well
 # over 84 bytes) per call would add more than 6 MiB over the 80,000 calls
-# between the windows.
+# between the windows. The memory compared is the shell's own (VmRSS less
+# RssShmem): cairo's pool for the images it sends to the X server, shared
+# with it, takes one more 8 MB block now and then when the X server lags
+# behind the repaints, and about 5 MB of it stays resident from then on,
+# however many calls follow.
 # Descriptors may grow by 2 at most; a leak per call would show thousands.
 # Prints "soak: …" lines with the numbers.
 source "$(dirname "$0")/lib.sh"
@@ -76,7 +80,10 @@ Promise.all(Array.from({ length: 64 }, worker)).then(() => done(tally), (e) => d
 JS
 script_json=$(node -e 'console.log(JSON.stringify(process.argv[1]))' "$soak_script")
 
-rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$E2E_APP/status"; }
+status_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$E2E_APP/status"; }
+rss_kib() { status_kib VmRSS; }
+# Resident memory of the shell's own: without the shared memory.
+own_kib() { echo $(($(status_kib VmRSS) - $(status_kib RssShmem))); }
 fds() { find "/proc/$E2E_APP/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 
 run_batch() {
@@ -98,15 +105,15 @@ until find "/proc/$E2E_APP/fd" -mindepth 1 -maxdepth 1 -lname /proc/meminfo | gr
   (($(e2e_now_ms) < memory_monitor_deadline)) || { e2e_note "WebKit's memory monitor opened no files"; break; }
   sleep 0.2
 done
-rss_before=$(rss_kib) fds_before=$(fds)
-e2e_note "before: RSS $rss_before KiB, $fds_before descriptors"
+rss_before=$(rss_kib) own_before=$(own_kib) fds_before=$(fds)
+e2e_note "before: RSS $rss_before KiB (own $own_before KiB), $fds_before descriptors"
 started=$(e2e_now_ms)
 readings=()
 for ((sent = 0; sent < total; sent += batch)); do
   run_batch "$batch"
-  readings+=("$(rss_kib)")
+  readings+=("$(own_kib)")
   if (((sent + batch) % 10000 == 0)); then
-    e2e_note "$((sent + batch)) calls: RSS ${readings[-1]} KiB, $(fds) descriptors"
+    e2e_note "$((sent + batch)) calls: RSS $(rss_kib) KiB, of which shared $(status_kib RssShmem) KiB; $(fds) descriptors"
   fi
 done
 fds_end=$(fds)
@@ -118,9 +125,9 @@ count=${#readings[@]}
 settled=$(lowest "${readings[@]:19:20}")
 final=$(lowest "${readings[@]:count-20:20}")
 echo "soak: $total calls answered in ${seconds}s ($rejected refused as expected)"
-echo "soak: RSS before ${rss_before} KiB; after each 2,000 calls: ${readings[*]} KiB"
-echo "soak: lowest RSS from 40k to 80k calls ${settled} KiB, over the last 40k ${final} KiB; descriptors ${fds_before} before, ${fds_end} after"
-((final - settled <= 4 * 1024)) || e2e_fail "the shell's memory grew by $((final - settled)) KiB"
+echo "soak: RSS before ${rss_before} KiB, after $(rss_kib) KiB; own memory before ${own_before} KiB, after each 2,000 calls: ${readings[*]} KiB"
+echo "soak: lowest own memory from 40k to 80k calls ${settled} KiB, over the last 40k ${final} KiB; descriptors ${fds_before} before, ${fds_end} after"
+((final - settled <= 4 * 1024)) || e2e_fail "the shell's own memory grew by $((final - settled)) KiB"
 ((fds_end - fds_before <= 2)) || e2e_fail "the shell's descriptors grew from $fds_before to $fds_end"
 
 wd DELETE "/session/$WD_SESSION"
