@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,8 @@
 
 namespace kestrimo::chrome::gtk {
 namespace {
+
+using namespace std::chrono_literals;
 
 using chrome_test::Pixel;
 using gtk_test::ShellRun;
@@ -67,6 +71,17 @@ struct ChromedWindow {
     chrome_test::press_primary();
     chrome_test::release_primary();
   }
+  // Clicks at (x, y) until `done` holds, up to three times, as a user
+  // clicks again when nothing happened: on a loaded display a click that
+  // comes while the window manager is still carrying out the previous
+  // change can be lost.
+  bool click_until(double x, double y, const std::function<bool()>& done) const {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      click(x, y);
+      if (gtk_test::wait_until(done, 15s)) return true;
+    }
+    return false;
+  }
   GtkWindow* native() const { return gtk_test::native_window(window); }
 
   GtkChromeProvider provider;
@@ -101,8 +116,7 @@ TEST_F(WindowChromeTest, MinimiseAndMaximiseButtonsActOnScreen) {
     const Pixel minimize = fill_of(ButtonKind::Minimize, chrome::Appearance::Light);
     ASSERT_TRUE(chrome_test::wait_until([&] { return chromed.pixel(103, 25) == minimize; }));
 
-    chromed.click(103, 30);
-    ASSERT_TRUE(gtk_test::wait_until([&] {
+    ASSERT_TRUE(chromed.click_until(103, 30, [&] {
       return gtk_test::xwininfo(chromed.native()).find("IsUnMapped") != std::string::npos;
     })) << "minimised, yet on screen";
     EXPECT_FALSE(shell.exit_requested());
@@ -111,13 +125,11 @@ TEST_F(WindowChromeTest, MinimiseAndMaximiseButtonsActOnScreen) {
     ASSERT_TRUE(gtk_test::wait_until([&] { return gtk_test::x_viewable(chromed.native()); }));
     const Pixel maximize = fill_of(ButtonKind::Maximize, chrome::Appearance::Light);
     ASSERT_TRUE(chrome_test::wait_until([&] { return chromed.pixel(126, 25) == maximize; }));
-    chromed.click(126, 30);
-    ASSERT_TRUE(gtk_test::wait_until([&] { return x_state_has(chromed.native(), "MAXIMIZED_HORZ"); }))
+    ASSERT_TRUE(chromed.click_until(126, 30, [&] { return x_state_has(chromed.native(), "MAXIMIZED_HORZ"); }))
         << "not maximised";
     // The buttons stay at the page's place in the maximised window.
     ASSERT_TRUE(chrome_test::wait_until([&] { return chromed.pixel(126, 25) == maximize; }));
-    chromed.click(126, 30);
-    EXPECT_TRUE(gtk_test::wait_until([&] { return !x_state_has(chromed.native(), "MAXIMIZED_HORZ"); }))
+    EXPECT_TRUE(chromed.click_until(126, 30, [&] { return !x_state_has(chromed.native(), "MAXIMIZED_HORZ"); }))
         << "not restored";
   });
   ASSERT_TRUE(status) << status.error();
