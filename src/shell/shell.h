@@ -155,7 +155,10 @@ class Answer {
 
 struct Invocation {
   std::string command;
-  std::string arguments_json;  // the page's argument object, as JSON text
+  // The page's argument object, as the JSON text the page sent: an object's
+  // text from the page's client, but a page can write its own requests, so
+  // the application reads it strictly.
+  std::string arguments_json;
   WebviewRef webview;          // the calling webview
   WindowRef window;            // its window
   std::string page_url;        // the URL of the document that made the call

@@ -135,7 +135,7 @@ TEST_F(BridgeTest, MalformedCallsAreRefusedBeforeTheHandler) {
     EXPECT_EQ(invoke_in_page(webview, R"((new Promise((resolve, reject) => {
         document.addEventListener('kestrimo-ipc-response', (e) => e.detail.startsWith('x1 ')
             ? (e.detail[3] === '1' ? resolve(e.detail.slice(4)) : reject(e.detail.slice(4))) : 0);
-        document.dispatchEvent(new CustomEvent('kestrimo-ipc-request', {detail: 'x1 echo\n{not json'}));
+        document.dispatchEvent(new CustomEvent('kestrimo-ipc-request', {detail: 'x1 echo\n[1]'}));
       })))"),
               R"(["err","malformed bridge message"])");
     EXPECT_TRUE(calls.empty());

@@ -32,15 +32,20 @@ struct Request {
   std::string arguments_json;
 };
 
-// "<command>\n<JSON text of the argument object>", as the host script writes
-// it after checking the page's call.
+// "<command>\n<JSON text of the argument object>", as the page's request
+// held it. The host script passes requests on unread, so a request the page
+// made up itself arrives here as it was written: anything but an object's
+// text is refused now, and the application reads the text strictly, as it
+// reads every call (a second full parse here would only slow every call).
 Result<Request> read_request(JSCValue* message) {
   if (!jsc_value_is_string(message)) return fail("malformed bridge message");
   const glib::GCharPtr text(jsc_value_to_string(message));
   const std::string_view request(text.get());
   const auto line_break = request.find('\n');
   if (line_break == std::string_view::npos) return fail("malformed bridge message");
-  return Request{std::string(request.substr(0, line_break)), std::string(request.substr(line_break + 1))};
+  const std::string_view arguments = request.substr(line_break + 1);
+  if (!arguments.starts_with('{')) return fail("malformed bridge message");
+  return Request{std::string(request.substr(0, line_break)), std::string(arguments)};
 }
 
 // One reference on a pending reply and on the JavaScript context its values

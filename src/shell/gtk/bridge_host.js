@@ -7,15 +7,16 @@
 // a value or "<id> 0<message>" for a refusal. Only strings cross between the
 // two script worlds.
 //
-// The native side receives "<command>\n<JSON text of the arguments>", checked
-// here, and answers with the value's JSON text (which the client reads), so
-// the value reaches the page exactly as the application wrote it.
+// The native side receives "<command>\n<JSON text of the arguments>" as the
+// page sent it (it checks the text itself: this script would only add a
+// second parse to every call), and answers with the value's JSON text, which
+// the client reads, so the value reaches the page exactly as the application
+// wrote it.
 (() => {
   "use strict";
   const handler = window.webkit?.messageHandlers?.kestrimoIpc;
   if (!handler) return;
 
-  const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
   const messageOf = (error) => (typeof error === "string" ? error : String(error?.message ?? error));
 
   // For the shell's own scripts in this world (the drag regions): a promise
@@ -32,19 +33,7 @@
     const space = detail.indexOf(" ");
     if (space < 1) return;
     const id = detail.slice(0, space);
-    const request = detail.slice(space + 1);
-    const lineBreak = request.indexOf("\n");
-    let args;
-    try {
-      args = JSON.parse(request.slice(lineBreak + 1));
-    } catch {
-      args = undefined;
-    }
-    if (lineBreak < 0 || !isObject(args)) {
-      respond(`${id} 0malformed bridge message`);
-      return;
-    }
-    handler.postMessage(request).then(
+    handler.postMessage(detail.slice(space + 1)).then(
       (json) => respond(`${id} 1${json}`),
       (error) => respond(`${id} 0${messageOf(error)}`));
   });
