@@ -10,11 +10,18 @@ namespace {
 
 template <class T, class Core>
 Result<T> run_on_core(glib::MainThreadQueue& queue, const std::shared_ptr<CoreSlot<Core>>& slot,
-                      std::string_view closed_message,
+                      std::string_view closed_message,  // a constant text of the shell
                       std::function<Result<T>(Core&)> operation) {
+  // On the main thread, where the bridge's commands and every handler run,
+  // at once: no task to build for a call that would run it in place anyway.
+  if (glib::MainThreadQueue::on_main_thread()) {
+    if (queue.closed()) return fail(queue.closed_message());
+    if (slot->core == nullptr) return fail(std::string(closed_message));
+    return operation(*slot->core);
+  }
   return glib::call_on_main<T>(
-      queue, [slot, closed = std::string(closed_message), operation = std::move(operation)]() -> Result<T> {
-        if (slot->core == nullptr) return fail(closed);
+      queue, [slot, closed_message, operation = std::move(operation)]() -> Result<T> {
+        if (slot->core == nullptr) return fail(std::string(closed_message));
         return operation(*slot->core);
       });
 }
