@@ -49,6 +49,8 @@ class BridgeTest : public testing::Test {
                        window ? (*window)->label() : "<" + window.error() + ">", call.page_url});
       if (call.command == "echo") {
         call.answer.resolve(call.arguments_json);
+      } else if (call.command == "nothing") {
+        call.answer.resolve_null();
       } else if (call.command == "refuse") {
         call.answer.reject("refused, \"politely\"");
       } else if (call.command == "from_a_worker") {
@@ -95,6 +97,10 @@ TEST_F(BridgeTest, CallsSettleWithTheHandlersAnswerAndCarryTheCallersIdentity) {
       {R"(__kestrimoIpc.invoke('echo', {n: 1.5, s: 'x"y', list: [true, null]}))",
        R"(["ok",{"n":1.5,"s":"x\"y","list":[true,null]}])"},
       {"__kestrimoIpc.invoke('echo')", R"(["ok",{}])"},
+      // null's text is made once and answers every such call.
+      {"__kestrimoIpc.invoke('nothing', {})", R"(["ok",null])"},
+      {"__kestrimoIpc.invoke('echo', {after: 'null'})", R"(["ok",{"after":"null"}])"},
+      {"__kestrimoIpc.invoke('nothing', {})", R"(["ok",null])"},
       {"__kestrimoIpc.invoke('refuse', {})", R"(["err","refused, \"politely\""])"},
       {"__kestrimoIpc.invoke('from_a_worker', {})", R"(["ok",["worker"]])"},
       {"__kestrimoIpc.invoke('unanswered', {})", R"(["err","the command ended without an answer"])"},

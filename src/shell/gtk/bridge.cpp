@@ -48,21 +48,22 @@ Result<Request> read_request(JSCValue* message) {
   return Request{std::string(request.substr(0, line_break)), std::string(arguments)};
 }
 
-// One reference on a pending reply and on the JavaScript context its values
-// are made in. Released on the main thread; one that goes on another thread
-// (only once the loop has ended, when nothing answers any more) is left to
-// the process's end rather than handed to WebKit from the wrong thread.
+// One reference on a pending reply and on the text "null" made in the
+// JavaScript context of its message (the context other answers are made in).
+// Released on the main thread; one that goes on another thread (only once
+// the loop has ended, when nothing answers any more) is left to the
+// process's end rather than handed to WebKit from the wrong thread.
 class ScriptReply {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+  ScriptReply(WebKitScriptMessageReply* reply, JSCValue* null_text)
       : reply_(webkit_script_message_reply_ref(reply)),
-        context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+        null_text_(static_cast<JSCValue*>(g_object_ref(null_text))) {}
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
   ~ScriptReply() {
     if (!glib::MainThreadQueue::on_main_thread()) return;
     webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+    g_object_unref(null_text_);
   }
 
   void send(const Result<std::string>& outcome) {
@@ -70,15 +71,20 @@ class ScriptReply {
       webkit_script_message_reply_return_error_message(reply_, outcome.error().c_str());
       return;
     }
-    // The JSON text itself goes back (the host script checks it): WebKit
-    // would copy a value object by object and lose the order of its keys.
-    auto text = glib::GRef<JSCValue>::adopt(jsc_value_new_string(context_, outcome->c_str()));
+    // The JSON text itself goes back (the client parses it): WebKit would
+    // copy a value object by object and lose the order of its keys.
+    if (*outcome == "null") {
+      webkit_script_message_reply_return_value(reply_, null_text_);
+      return;
+    }
+    auto text = glib::GRef<JSCValue>::adopt(
+        jsc_value_new_string(jsc_value_get_context(null_text_), outcome->c_str()));
     webkit_script_message_reply_return_value(reply_, text.get());
   }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  JSCValue* null_text_;
 };
 
 // Answers travel to the main thread; one for a webview that has gone is
@@ -131,9 +137,15 @@ Bridge::~Bridge() {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) noexcept {
   auto& bridge = *static_cast<Bridge*>(self);
-  Answer answer(std::make_shared<ReplyChannel>(
-      bridge.queue_, bridge.alive_,
-      std::make_shared<ScriptReply>(reply, jsc_value_get_context(message))));
+  // Most commands answer null. Its text is made once, in the context WebKit
+  // hands messages over in (the same one each time): making a JavaScript
+  // value costs about as much as the rest of a synchronous call's work.
+  JSCContext* context = jsc_value_get_context(message);
+  if (!bridge.null_text_ || jsc_value_get_context(bridge.null_text_.get()) != context) {
+    bridge.null_text_ = glib::GRef<JSCValue>::adopt(jsc_value_new_string(context, "null"));
+  }
+  Answer answer(std::make_shared<ReplyChannel>(bridge.queue_, bridge.alive_,
+                                               std::make_shared<ScriptReply>(reply, bridge.null_text_.get())));
   auto request = read_request(message);
   if (!request) {
     answer.reject(request.error());

@@ -55,6 +55,7 @@ class Bridge {
   std::shared_ptr<glib::MainThreadQueue> queue_;
   std::function<bool()> alive_;
   BridgeCallHandler on_call_;
+  glib::GRef<JSCValue> null_text_;  // the answer null, as a string of the messages' context
   glib::SignalConnection message_;
 };
 
