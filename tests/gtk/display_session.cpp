@@ -51,8 +51,10 @@ void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
 }
 
-// One line from `fd`, waiting at most `timeout`.
+// One line from `fd`, waiting at most `timeout` (a helper that hangs
+// without writing must not hang the test process with it).
 std::string read_line(int fd, std::chrono::seconds timeout) {
+  fcntl(fd, F_SETFL, O_NONBLOCK);
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -63,6 +65,8 @@ std::string read_line(int fd, std::chrono::seconds timeout) {
       line += c;
     } else if (n == 0) {
       break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   return line;
@@ -113,7 +117,7 @@ class DisplaySession {
                    "1920x1080x24", "-nolisten", "tcp", "-noreset"},
                   display_pipe[1]);
     close(display_pipe[1]);
-    const std::string display = read_line(display_pipe[0], std::chrono::seconds(20));
+    const std::string display = read_line(display_pipe[0], std::chrono::seconds(30));
     close(display_pipe[0]);
     if (display.empty()) die("Xvfb did not start");
     setenv("DISPLAY", (":" + display).c_str(), 1);
@@ -125,14 +129,14 @@ class DisplaySession {
                    "--print-address=" + std::to_string(bus_pipe[1])},
                   bus_pipe[1]);
     close(bus_pipe[1]);
-    const std::string address = read_line(bus_pipe[0], std::chrono::seconds(20));
+    const std::string address = read_line(bus_pipe[0], std::chrono::seconds(30));
     close(bus_pipe[0]);
     std::remove(bus_config.c_str());
     if (address.empty()) die("dbus-daemon did not start");
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
     openbox_ = start({"openbox", "--sm-disable"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!window_manager_running()) {
       if (std::chrono::steady_clock::now() > deadline) die("openbox did not start");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "desktop.h"
+#include "tests/gtk/display_session.h"
 #include "x11_window.h"
 #include "embedded/page_scripts.h"
 #include "embedded/script_test_scripts.h"
@@ -40,7 +40,7 @@ std::string property_string(JSCValue* object, const char* name) {
 
 void ensure_gtk() {
   static const bool ready = [] {
-    ensure_private_desktop();
+    gtk_test::ensure_display_session();
     return gtk_init_check(nullptr, nullptr) != FALSE;
   }();
   if (!ready) {

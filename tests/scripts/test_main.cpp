@@ -1,6 +1,6 @@
 // The page script tests' program: a GoogleTest program whose tests each open
-// their own private desktop (desktop.h) with a fresh HOME and XDG
-// directories, so nothing WebKit writes lands in the real ones.
+// their own private desktop (tests/gtk/display_session.h) with a fresh HOME
+// and XDG directories, so nothing WebKit writes lands in the real ones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
