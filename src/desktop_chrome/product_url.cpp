@@ -11,7 +11,9 @@ bool is_product_url(const url::Url& url) {
 }
 
 bool is_product_url(std::string_view text) {
-  auto parsed = url::parse(text);
+  // Asked about the main webview's page on every chrome command.
+  thread_local url::ParseMemo memo;
+  const auto& parsed = memo.parse(text);
   return parsed && is_product_url(*parsed);
 }
 

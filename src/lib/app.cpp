@@ -78,17 +78,22 @@ void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event) {
   desktop_chrome::on_menu_event(app, event);
 }
 
-void on_invoke(const shell::AppHandle& app, shell::Invocation invocation) {
-  // Nothing may leave through the shell's callback; a failure that somehow
-  // throws still answers the page.
-  const shell::Answer answer = invocation.answer;
-  try {
-    command_policy::guard([&app](shell::Invocation allowed) {
-      if (!dispatch(app, allowed)) allowed.answer.reject(command_policy::unknown_command_message(allowed.command));
-    })(std::move(invocation));
-  } catch (const std::exception& error) {
-    answer.reject(error.what());
-  }
+std::function<void(shell::Invocation)> invoke_handler(std::shared_ptr<std::weak_ptr<shell::App>> application) {
+  auto guarded = command_policy::guard([application](shell::Invocation allowed) {
+    shell::AppHandle app = application->lock();
+    if (!app) return allowed.answer.reject(std::string(shell::kLoopEnded));
+    if (!dispatch(app, allowed)) allowed.answer.reject(command_policy::unknown_command_message(allowed.command));
+  });
+  return [guarded = std::move(guarded)](shell::Invocation invocation) {
+    // Nothing may leave through the shell's callback; a failure that somehow
+    // throws still answers the page.
+    const shell::Answer answer = invocation.answer;
+    try {
+      guarded(std::move(invocation));
+    } catch (const std::exception& error) {
+      answer.reject(error.what());
+    }
+  };
 }
 
 void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
@@ -118,12 +123,7 @@ shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome, const LaunchO
             return desktop_chrome::app_menu(app);
           },
       .menu_event = on_menu_event,
-      .invoke =
-          [application](shell::Invocation invocation) {
-            shell::AppHandle app = application->lock();
-            if (!app) return invocation.answer.reject(std::string(shell::kLoopEnded));
-            on_invoke(app, std::move(invocation));
-          },
+      .invoke = invoke_handler(application),
       .setup =
           [application, chrome, launch](const shell::AppHandle& app) {
             *application = app;

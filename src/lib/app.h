@@ -2,6 +2,7 @@
 // The spine of KESTRIMO: builds the application on a window shell from the
 // fixed configuration, wires its handlers, and runs the event loop.
 
+#include <functional>
 #include <memory>
 
 #include "chrome/chrome.h"
@@ -43,9 +44,10 @@ void on_page_load(shell::Webview& webview, shell::PageLoadEvent event, const std
 // Menu-event handler: ids the application menu does not know are ignored.
 void on_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event);
 
-// Invoke handler: every bridge call passes the command policy first; what
-// passes goes to the command table; every call is answered exactly once.
-void on_invoke(const shell::AppHandle& app, shell::Invocation invocation);
+// Invoke handler, for the application that `application` learns: every
+// bridge call passes the command policy first; what passes goes to the
+// command table; every call is answered exactly once.
+std::function<void(shell::Invocation)> invoke_handler(std::shared_ptr<std::weak_ptr<shell::App>> application);
 
 // Run-event handler: the completion link reveals and focuses the window; the
 // exit request and the exit stop the runtime.

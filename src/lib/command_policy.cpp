@@ -45,7 +45,9 @@ std::optional<std::string> permission_for(std::string_view command) {
 Status check(const shell::Invocation& invocation) {
   const std::string& command = invocation.command;
   if (!is_main_webview_of_main_window(invocation)) return fail(not_allowed_message(command));
-  auto page = url::parse(invocation.page_url);
+  // A page sends many calls, all judged on its one URL.
+  thread_local url::ParseMemo page_urls;
+  const auto& page = page_urls.parse(invocation.page_url);
   if (!page || !config::is_covered(config::app_config(), kMainLabel, *page)) {
     return fail(not_allowed_message(command));
   }

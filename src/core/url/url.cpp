@@ -106,4 +106,12 @@ Result<Url> parse(std::string_view input, std::string_view base) {
   return Parser::parse(input, &*parsed_base);
 }
 
+const Result<Url>& ParseMemo::parse(std::string_view input) {
+  if (!outcome_ || input != input_) {
+    outcome_ = Parser::parse(input, nullptr);
+    input_.assign(input);
+  }
+  return *outcome_;
+}
+
 }  // namespace kestrimo::url

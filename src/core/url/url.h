@@ -81,6 +81,19 @@ class Url {
 Result<Url> parse(std::string_view input, const Url* base = nullptr);
 Result<Url> parse(std::string_view input, std::string_view base);
 
+// `parse` without a base, keeping the last input and its outcome: a caller
+// that asks about the same address over and over (every command a page sends
+// is judged on that page's URL) parses it once. Not shared between threads;
+// the reference is good until the next call.
+class ParseMemo {
+ public:
+  const Result<Url>& parse(std::string_view input);
+
+ private:
+  std::string input_;
+  std::optional<Result<Url>> outcome_;
+};
+
 // The application/x-www-form-urlencoded parser: name/value pairs in order,
 // percent-decoded, '+' read as a space.
 std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(

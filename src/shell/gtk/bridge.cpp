@@ -96,9 +96,16 @@ class ReplyChannel final : public Answer::Channel {
       : queue_(std::move(queue)), alive_(std::move(alive)), reply_(std::move(reply)) {}
 
   void send(Result<std::string> outcome) override {
-    (void)queue_->post([reply = std::exchange(reply_, nullptr), alive = alive_,
-                        outcome = std::move(outcome)] {
-      if (reply && alive()) reply->send(outcome);
+    auto reply = std::exchange(reply_, nullptr);
+    if (!reply) return;
+    // A synchronous command answers on the main thread, inside the message
+    // handler: no task to build for what would run in place anyway.
+    if (glib::MainThreadQueue::on_main_thread() && !queue_->closed()) {
+      if (alive_()) reply->send(outcome);
+      return;
+    }
+    (void)queue_->post([reply = std::move(reply), alive = alive_, outcome = std::move(outcome)] {
+      if (alive()) reply->send(outcome);
     });
   }
 
