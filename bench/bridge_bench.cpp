@@ -15,15 +15,9 @@
 // - bare, plain view: a plain WebKitWebView in a web context of its own
 //   whose page calls webkit.messageHandlers.bareEcho.postMessage("…"),
 //   answered at once with the message itself. This is the floor.
-// And, to show where the bridge's time goes:
+// And, to show what the bridge's own webview costs by itself:
 // - bare, same view: the same echo in the page world of the bridge's own
-//   webview (the page and its process, without the bridge);
-// - bare, shell world: the same echo registered for, and called from, the
-//   shell's own script world in that webview (a named world, no DOM relay);
-// - bridge from the shell world: the same command through the bridge's
-//   native handler and the application's policy, sent by the host script's
-//   own entry (__kestrimoShellInvoke), without the page world's client and
-//   the DOM events that relay its calls.
+//   webview (the page and its process, without the bridge).
 // Each round trip is timed natively, with the monotonic clock, as the time
 // between two consecutive calls' arrival at the native handler while the
 // page awaits each call before sending the next: one interval is exactly one
@@ -39,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -110,12 +103,9 @@ WebKitWebView* find_view(GtkWidget* widget, const char* name) {
   return found;
 }
 
-constexpr const char* kShellWorld = "kestrimo-shell";
 constexpr const char* kEchoCall = "() => window.webkit.messageHandlers.bareEcho.postMessage('x=14 y=18 spacing=8')";
 constexpr const char* kBridgeCall =
     "() => window.__kestrimoIpc.invoke('desktop_sync_traffic_lights', {x: 14, y: 18, spacing: 8})";
-constexpr const char* kShellWorldBridgeCall =
-    "() => globalThis.__kestrimoShellInvoke('desktop_sync_traffic_lights', {x: 14, y: 18, spacing: 8})";
 
 void run_in_view(WebKitWebView* view, const char* world, const std::string& script) {
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, world, nullptr, nullptr, nullptr, nullptr);
@@ -168,7 +158,7 @@ class Bench {
   }
 
  private:
-  enum SideIndex { kBridge, kBarePlain, kBareSameView, kBareShellWorld, kShellWorldBridge, kSides };
+  enum SideIndex { kBridge, kBarePlain, kBareSameView, kSides };
 
   // What an echo handler's signal data points to.
   struct Echo {
@@ -209,24 +199,18 @@ class Bench {
     WebKitWebView* main_view = toplevel != nullptr ? find_view(toplevel, "main") : nullptr;
     if (main_view == nullptr) return kestrimo::fail("the main webview's widget was not found");
     WebKitUserContentManager* main_content = webkit_web_view_get_user_content_manager(main_view);
-    add_echo(main_content, {nullptr, kShellWorld});
+    add_echo(main_content);
     sides_[kBareSameView].run_script = [main_view](const std::string& script) {
       run_in_view(main_view, nullptr, script);
-    };
-    sides_[kBareShellWorld].run_script = [main_view](const std::string& script) {
-      run_in_view(main_view, kShellWorld, script);
-    };
-    sides_[kShellWorldBridge].run_script = [main_view](const std::string& script) {
-      run_in_view(main_view, kShellWorld, script);
     };
 
     make_plain_view();
     return kestrimo::ok();
   }
 
-  // An echo handler with reply, answering at once, in each of `worlds`
-  // (null: the page's) of `content`.
-  void add_echo(WebKitUserContentManager* content, std::initializer_list<const char*> worlds) {
+  // An echo handler with reply, answering at once, in the page world of
+  // `content`.
+  void add_echo(WebKitUserContentManager* content) {
     echoes_.push_back(std::make_unique<Echo>(Echo{this}));
     const std::string signal = "script-message-with-reply-received::bareEcho";
     g_signal_connect(content, signal.c_str(),
@@ -239,9 +223,7 @@ class Bench {
                        return TRUE;
                      }),
                      echoes_.back().get());
-    for (const char* world : worlds) {
-      webkit_user_content_manager_register_script_message_handler_with_reply(content, "bareEcho", world);
-    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bareEcho", nullptr);
   }
 
   void make_plain_view() {
@@ -253,7 +235,7 @@ class Bench {
     webkit_web_context_set_sandbox_enabled(plain_context_.get(),
                                            no_sandbox != nullptr && g_str_equal(no_sandbox, "1") ? FALSE : TRUE);
     auto content = kestrimo::glib::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    add_echo(content.get(), {nullptr});
+    add_echo(content.get());
     // Owned by its window once added; the window by GTK's list of toplevels.
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", plain_context_.get(),
                                                        "user-content-manager", content.get(), nullptr));
@@ -310,8 +292,6 @@ class Bench {
       {"command bridge (desktop_sync_traffic_lights)", kBridgeCall},
       {"bare echo, plain view", kEchoCall},
       {"bare echo, the bridge's own view", kEchoCall},
-      {"bare echo, the shell's script world", kEchoCall},
-      {"command bridge, from the shell's script world", kShellWorldBridgeCall},
   }};
   Side* current_ = nullptr;
   kestrimo::shell::AppHandle app_;
@@ -332,7 +312,9 @@ int main(int argc, char** argv) {
   Bench bench(calls);
   char* program[] = {argv[0], nullptr};
   kestrimo::shell::gtk::GtkBackend backend(1, program);
-  auto status = backend.run(kestrimo::lib::app_options(kestrimo::config::app_config()), bench.handlers());
+  auto options = kestrimo::lib::app_options(kestrimo::config::app_config());
+  options.web_extensions_dir = KESTRIMO_WEB_EXTENSIONS_DIR;  // the build's copy
+  auto status = backend.run(std::move(options), bench.handlers());
   if (!status) {
     std::fprintf(stderr, "bridge_bench: %s\n", status.error().c_str());
     return 1;

@@ -302,7 +302,9 @@ int main(int argc, char** argv) {
     product.invoke(std::move(invocation));
   };
   handlers.setup = setup;
-  auto status = backend.run(kestrimo::lib::app_options(kestrimo::config::app_config()), handlers);
+  auto options = kestrimo::lib::app_options(kestrimo::config::app_config());
+  options.web_extensions_dir = KESTRIMO_WEB_EXTENSIONS_DIR;  // the build's copy
+  auto status = backend.run(std::move(options), handlers);
   if (!status) {
     std::fprintf(stderr, "zoom_bench: %s\n", status.error().c_str());
     return 1;

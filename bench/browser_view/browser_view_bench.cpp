@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
   shell::AppOptions options;
   options.identifier = "com.norvale.kestrimo.bench";
   options.product_name = "KESTRIMO bench";
+  options.web_extensions_dir = KESTRIMO_WEB_EXTENSIONS_DIR;  // the build's copy
   options.package_name = "kestrimo-bench";
   options.embedded_asset = [](std::string_view path) -> std::optional<shell::EmbeddedAsset> {
     if (path != "/index.html") return std::nullopt;

@@ -35,6 +35,7 @@ shell::AppOptions app_options(const config::AppConfig& config, const LaunchOptio
       .package_name = std::string(config.identity.package_name),
       .embedded_asset = find_embedded_asset,
       .automation = launch.automation,
+      .web_extensions_dir = {},  // the shell's own place, in the resource folder
   };
 }
 

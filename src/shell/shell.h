@@ -566,6 +566,10 @@ struct AppOptions {
   // the webview created with WebviewOptions::automation. Such a run is its
   // own instance: it never hands over to, or takes over from, another one.
   bool automation = false;
+  // Where the shell's own web-process extension (the command bridge's page
+  // side) is; empty: "web-extensions" in the resource folder, where the
+  // build and an install put it.
+  std::string web_extensions_dir;
 };
 
 // A platform backend: builds the application and runs its event loop until

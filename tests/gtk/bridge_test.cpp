@@ -128,8 +128,12 @@ TEST_F(BridgeTest, CallsSettleWithTheHandlersAnswerAndCarryTheCallersIdentity) {
 }
 
 TEST_F(BridgeTest, MalformedCallsAreRefusedBeforeTheHandler) {
+  // A document-start script of the application's own runs before the
+  // bridge's client and can keep the native function, which no page script
+  // ever sees; with it, requests the client would never write are forged.
+  const shell::DocumentStartScript keep_native{"window.__keptPost = window.__kestrimoBridgePost;"};
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto window = create_main_window(app, shell);
+    auto window = create_main_window(app, shell, {keep_native});
     ASSERT_NE(window, nullptr);
     auto webview = window->main_webview();
     EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke('echo', null)"),
@@ -137,13 +141,15 @@ TEST_F(BridgeTest, MalformedCallsAreRefusedBeforeTheHandler) {
     EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke('echo', [1])"),
               R"(["err","the arguments of a command must be one object"])");
     EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke(42, {})"), R"(["err","the command name must be a string"])");
-    // The page's own forgery of a request reaches the same checks.
-    EXPECT_EQ(invoke_in_page(webview, R"((new Promise((resolve, reject) => {
-        document.addEventListener('kestrimo-ipc-response', (e) => e.detail.startsWith('x1 ')
-            ? (e.detail[3] === '1' ? resolve(e.detail.slice(4)) : reject(e.detail.slice(4))) : 0);
-        document.dispatchEvent(new CustomEvent('kestrimo-ipc-request', {detail: 'x1 echo\n[1]'}));
-      })))"),
-              R"(["err","malformed bridge message"])");
+    // The client has taken the function out of the page's reach.
+    EXPECT_EQ(evaluate(webview, "[typeof window.__kestrimoBridgePost, typeof window.__keptPost]"),
+              R"(["undefined","function"])");
+    const std::string forge = "new Promise((resolve, reject) => window.__keptPost(";
+    for (const char* request : {"'echo\\n[1]'", "'echo'", "'echo\\n'", "'echo\\nnull'"}) {
+      EXPECT_EQ(invoke_in_page(webview, forge + request + ", resolve, reject))"),
+                R"(["err","malformed bridge message"])")
+          << request;
+    }
     EXPECT_TRUE(calls.empty());
     // The startup page is a page like any other for the bridge.
     EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke('echo', {})"), R"(["ok",{}])");
@@ -159,10 +165,10 @@ const char* const kFrameReport = R"(<!doctype html><script>
   parent.postMessage({
     origin: location.origin,
     webkit: typeof window.webkit,
+    native: typeof window.__kestrimoBridgePost,
     ownIpc: typeof window.__kestrimoIpc,
     parentIpc: attempt(() => typeof parent.__kestrimoIpc),
-    dispatch: attempt(() => { parent.document.dispatchEvent(new CustomEvent('kestrimo-ipc-request',
-        { detail: '99 echo\n{"from":"frame"}' })); return 'dispatched'; }),
+    call: attempt(() => { parent.__kestrimoIpc.invoke('echo', {from: 'frame'}); return 'called'; }),
   }, '*');
 </script>)";
 
@@ -184,12 +190,12 @@ TEST_F(BridgeTest, SubframesReachNothingNativeAndCrossOriginOnesNotEvenTheParent
     const std::string same = server.url("");
     const std::string cross = other_origin.url("");
     EXPECT_EQ(unquote(evaluate(webview, "JSON.stringify(window.__reports.find((r) => r.origin === '" + same + "'))")),
-              R"({"origin":")" + same + R"(","webkit":"undefined","ownIpc":"undefined","parentIpc":"object","dispatch":"dispatched"})");
+              R"({"origin":")" + same + R"(","webkit":"undefined","native":"undefined","ownIpc":"undefined","parentIpc":"object","call":"called"})");
     EXPECT_EQ(unquote(evaluate(webview, "JSON.stringify(window.__reports.find((r) => r.origin === '" + cross + "'))")),
-              R"({"origin":")" + cross + R"(","webkit":"undefined","ownIpc":"undefined","parentIpc":"blocked: SecurityError","dispatch":"blocked: SecurityError"})");
+              R"({"origin":")" + cross + R"(","webkit":"undefined","native":"undefined","ownIpc":"undefined","parentIpc":"blocked: SecurityError","call":"blocked: SecurityError"})");
     EXPECT_EQ(evaluate(webview, "typeof window.webkit"), R"("undefined")");
 
-    // What the same-origin frame dispatched on its parent's document went
+    // What the same-origin frame called through its parent's object went
     // through the parent's bridge, as the parent's own call; nothing came
     // from the cross-origin frame. A last call of the page's own marks the
     // end of what could still arrive.
@@ -209,8 +215,11 @@ TEST_F(BridgeTest, WebviewsWithoutTheBridgeHaveNoneAndWithoutAHandlerCallsAreRef
     options.bridge = false;
     auto plain = create_window(app, shell, main_window_options(), options);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(evaluate(plain->main_webview(), "[typeof window.__kestrimoIpc, typeof window.webkit]"),
-              R"(["undefined","undefined"])");
+    // Nothing native either: the web process gives the function only to
+    // bridged pages (here there is no client that would take it away).
+    EXPECT_EQ(evaluate(plain->main_webview(),
+                       "[typeof window.__kestrimoIpc, typeof window.webkit, typeof window.__kestrimoBridgePost]"),
+              R"(["undefined","undefined","undefined"])");
 
     auto bridged_window = main_window_options();
     bridged_window.label = "second";

@@ -323,7 +323,8 @@ TEST_F(DragRegionTest, PageScriptsCannotReachTheHandlerOrTheScript) {
     ASSERT_TRUE(load(shell, window->main_webview(), server.url("/regions.html")));
     ASSERT_TRUE(show_and_wait(window));
     auto view = window->main_webview();
-    EXPECT_EQ(evaluate(view, "typeof window.webkit?.messageHandlers?.kestrimoIpc"), "\"undefined\"");
+    EXPECT_EQ(evaluate(view, "[typeof window.webkit, typeof window.__kestrimoBridgePost]"),
+              R"(["undefined","undefined"])");
     // Synthetic presses and moves on a region are not the user's.
     const Point start = position(native_window(window));
     ASSERT_EQ(evaluate(view, "(() => { const deep = document.getElementById('deep');"

@@ -54,6 +54,9 @@ shell::AppOptions test_app_options() {
     if (!page) return std::nullopt;
     return shell::EmbeddedAsset{*page, "text/html; charset=utf-8"};
   };
+  // The build's copy of the bridge's web-process extension (the test
+  // program is not in the runnable layout the shell looks in by itself).
+  options.web_extensions_dir = KESTRIMO_WEB_EXTENSIONS_DIR;
   return options;
 }
 

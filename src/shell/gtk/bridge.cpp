@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "embedded/shell_scripts.h"
+#include "shell/gtk/web_process/bridge_protocol.h"
 
 namespace kestrimo::shell::gtk {
 
@@ -15,15 +16,10 @@ struct UserScriptUnref {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
-void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
+void add_top_frame_script(WebKitUserContentManager* manager, std::string_view source) {
   const std::string text(source);
-  UserScriptPtr script(world == nullptr
-                           ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    nullptr, nullptr)
-                           : webkit_user_script_new_for_world(
-                                 text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr));
+  UserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
@@ -32,15 +28,16 @@ struct Request {
   std::string arguments_json;
 };
 
-// "<command>\n<JSON text of the argument object>", as the page's request
-// held it. The host script passes requests on unread, so a request the page
-// made up itself arrives here as it was written: anything but an object's
-// text is refused now, and the application reads the text strictly, as it
-// reads every call (a second full parse here would only slow every call).
-Result<Request> read_request(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return fail("malformed bridge message");
-  const glib::GCharPtr text(jsc_value_to_string(message));
-  const std::string_view request(text.get());
+// "<command>\n<JSON text of the argument object>", as the page's client wrote
+// it. A page that calls the native function itself (it is its own top frame)
+// can send anything: what is not an object's text is refused now, and the
+// application reads the text strictly, as it reads every call.
+Result<Request> read_request(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    return fail("malformed bridge message");
+  }
+  const std::string_view request(g_variant_get_string(parameters, nullptr));
   const auto line_break = request.find('\n');
   if (line_break == std::string_view::npos) return fail("malformed bridge message");
   const std::string_view arguments = request.substr(line_break + 1);
@@ -48,43 +45,40 @@ Result<Request> read_request(JSCValue* message) {
   return Request{std::string(request.substr(0, line_break)), std::string(arguments)};
 }
 
-// One reference on a pending reply and on the text "null" made in the
-// JavaScript context of its message (the context other answers are made in).
-// Released on the main thread; one that goes on another thread (only once
-// the loop has ended, when nothing answers any more) is left to the
-// process's end rather than handed to WebKit from the wrong thread.
-class ScriptReply {
+// A GVariant string must be valid UTF-8; messages can quote what a page sent.
+GVariant* variant_text(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return g_variant_new_string(text.c_str());
+  }
+  const glib::GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return g_variant_new_string(valid.get());
+}
+
+// One reference on a call's message, until it is answered. Released on the
+// main thread; one that goes on another thread (only once the loop has
+// ended, when nothing answers any more) is left to the process's end rather
+// than handed to WebKit from the wrong thread.
+class PendingMessage {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCValue* null_text)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        null_text_(static_cast<JSCValue*>(g_object_ref(null_text))) {}
-  ScriptReply(const ScriptReply&) = delete;
-  ScriptReply& operator=(const ScriptReply&) = delete;
-  ~ScriptReply() {
-    if (!glib::MainThreadQueue::on_main_thread()) return;
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(null_text_);
+  explicit PendingMessage(WebKitUserMessage* message)
+      : message_(static_cast<WebKitUserMessage*>(g_object_ref(message))) {}
+  PendingMessage(const PendingMessage&) = delete;
+  PendingMessage& operator=(const PendingMessage&) = delete;
+  ~PendingMessage() {
+    if (glib::MainThreadQueue::on_main_thread()) g_object_unref(message_);
   }
 
+  // The value's JSON text goes back as it is (the client parses it): WebKit
+  // would copy a value object by object and lose the order of its keys.
   void send(const Result<std::string>& outcome) {
-    if (!outcome) {
-      webkit_script_message_reply_return_error_message(reply_, outcome.error().c_str());
-      return;
-    }
-    // The JSON text itself goes back (the client parses it): WebKit would
-    // copy a value object by object and lose the order of its keys.
-    if (*outcome == "null") {
-      webkit_script_message_reply_return_value(reply_, null_text_);
-      return;
-    }
-    auto text = glib::GRef<JSCValue>::adopt(
-        jsc_value_new_string(jsc_value_get_context(null_text_), outcome->c_str()));
-    webkit_script_message_reply_return_value(reply_, text.get());
+    const bool value = outcome.has_value();
+    webkit_user_message_send_reply(
+        message_, webkit_user_message_new(value ? bridge_protocol::kAnswerValue : bridge_protocol::kAnswerError,
+                                          variant_text(value ? *outcome : outcome.error())));
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCValue* null_text_;
+  WebKitUserMessage* message_;
 };
 
 // Answers travel to the main thread; one for a webview that has gone is
@@ -92,67 +86,94 @@ class ScriptReply {
 class ReplyChannel final : public Answer::Channel {
  public:
   ReplyChannel(std::shared_ptr<glib::MainThreadQueue> queue, std::function<bool()> alive,
-               std::shared_ptr<ScriptReply> reply)
-      : queue_(std::move(queue)), alive_(std::move(alive)), reply_(std::move(reply)) {}
+               std::shared_ptr<PendingMessage> pending)
+      : queue_(std::move(queue)), alive_(std::move(alive)), pending_(std::move(pending)) {}
 
   void send(Result<std::string> outcome) override {
-    auto reply = std::exchange(reply_, nullptr);
-    if (!reply) return;
+    auto pending = std::exchange(pending_, nullptr);
+    if (!pending) return;
     // A synchronous command answers on the main thread, inside the message
     // handler: no task to build for what would run in place anyway.
     if (glib::MainThreadQueue::on_main_thread() && !queue_->closed()) {
-      if (alive_()) reply->send(outcome);
+      if (alive_()) pending->send(outcome);
       return;
     }
-    (void)queue_->post([reply = std::move(reply), alive = alive_, outcome = std::move(outcome)] {
-      if (alive()) reply->send(outcome);
+    (void)queue_->post([pending = std::move(pending), alive = alive_, outcome = std::move(outcome)] {
+      if (alive()) pending->send(outcome);
     });
   }
 
  private:
   std::shared_ptr<glib::MainThreadQueue> queue_;
   std::function<bool()> alive_;
-  std::shared_ptr<ScriptReply> reply_;
+  std::shared_ptr<PendingMessage> pending_;
 };
 
 }  // namespace
 
-Bridge::Bridge(WebKitUserContentManager* manager, std::shared_ptr<glib::MainThreadQueue> queue,
+BridgePages::BridgePages(WebKitWebContext* context, const std::filesystem::path& extensions_dir)
+    : context_(context) {
+  // Both before the first web process starts, which is when WebKit reads them.
+  webkit_web_context_set_web_extensions_directory(context, extensions_dir.c_str());
+  if (!std::filesystem::exists(extensions_dir / bridge_protocol::kExtensionFile)) {
+    g_warning("the command bridge's web extension is missing (%s): pages get no command bridge",
+              (extensions_dir / bridge_protocol::kExtensionFile).c_str());
+  }
+  initialize_ = glib::connect_signal(context, "initialize-web-extensions", on_initialize, this);
+}
+
+GVariant* BridgePages::ids() const {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("at"));
+  for (std::uint64_t id : pages_) g_variant_builder_add(&builder, "t", static_cast<guint64>(id));
+  return g_variant_builder_end(&builder);
+}
+
+void BridgePages::on_initialize(WebKitWebContext* context, gpointer self) noexcept {
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 static_cast<BridgePages*>(self)->ids());
+}
+
+void BridgePages::add(std::uint64_t page_id) {
+  if (!pages_.insert(page_id).second) return;
+  // A web process that is already running (one a related view shares) hears
+  // of it before the page's first document: the message goes ahead of the
+  // load on the same connection.
+  webkit_web_context_send_message_to_all_extensions(context_,
+                                                    webkit_user_message_new(bridge_protocol::kPages, ids()));
+}
+
+void BridgePages::remove(std::uint64_t page_id) {
+  if (pages_.erase(page_id) == 0) return;
+  webkit_web_context_send_message_to_all_extensions(context_,
+                                                    webkit_user_message_new(bridge_protocol::kPages, ids()));
+}
+
+Bridge::Bridge(WebKitWebView* view, BridgePages& pages, std::shared_ptr<glib::MainThreadQueue> queue,
                std::function<bool()> alive, BridgeCallHandler on_call)
-    : manager_(glib::GRef<WebKitUserContentManager>::retain(manager)),
+    : pages_(pages),
+      page_id_(webkit_web_view_get_page_id(view)),
       queue_(std::move(queue)),
       alive_(std::move(alive)),
       on_call_(std::move(on_call)) {
-  // The host first: the drag regions send through it.
-  add_script(manager, shell_scripts::bridge_host_js, kShellScriptWorld);
-  add_script(manager, shell_scripts::drag_region_js, kShellScriptWorld);
-  add_script(manager, shell_scripts::bridge_client_js, nullptr);
-  // Connected before registering, as WebKit advises, so no message is lost.
-  message_ = glib::connect_signal(
-      manager, ("script-message-with-reply-received::" + std::string(kBridgeHandlerName)).c_str(),
-      on_message, this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandlerName,
-                                                                         kShellScriptWorld);
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  // The client first: the drag regions keep its invoke.
+  add_top_frame_script(manager, shell_scripts::bridge_client_js);
+  add_top_frame_script(manager, shell_scripts::drag_region_js);
+  message_ = glib::connect_signal(view, "user-message-received", on_message, this);
+  pages_.add(page_id_);
 }
 
 Bridge::~Bridge() {
   message_.disconnect();
-  webkit_user_content_manager_unregister_script_message_handler_in_world(
-      manager_.get(), kBridgeHandlerName, kShellScriptWorld);
+  pages_.remove(page_id_);
 }
 
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                            gpointer self) noexcept {
+gboolean Bridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) noexcept {
+  if (g_strcmp0(webkit_user_message_get_name(message), bridge_protocol::kCall) != 0) return FALSE;
   auto& bridge = *static_cast<Bridge*>(self);
-  // Most commands answer null. Its text is made once, in the context WebKit
-  // hands messages over in (the same one each time): making a JavaScript
-  // value costs about as much as the rest of a synchronous call's work.
-  JSCContext* context = jsc_value_get_context(message);
-  if (!bridge.null_text_ || jsc_value_get_context(bridge.null_text_.get()) != context) {
-    bridge.null_text_ = glib::GRef<JSCValue>::adopt(jsc_value_new_string(context, "null"));
-  }
   Answer answer(std::make_shared<ReplyChannel>(bridge.queue_, bridge.alive_,
-                                               std::make_shared<ScriptReply>(reply, bridge.null_text_.get())));
+                                               std::make_shared<PendingMessage>(message)));
   auto request = read_request(message);
   if (!request) {
     answer.reject(request.error());

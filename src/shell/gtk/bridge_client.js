@@ -1,35 +1,31 @@
 // window.__kestrimoIpc.invoke(command, args) -> Promise, in the top document
 // of a webview with the command bridge: resolves with the command's JSON
-// value or rejects with its message string. Talks to the shell's host
-// script through DOM events on the document (bridge_host.js describes them).
+// value or rejects with its message string.
+//
+// Runs at document start in the page's world, top frame only, before any
+// page script. The shell's web-process extension has just put the native
+// function __kestrimoBridgePost on this window, and only here (never in a
+// sub-frame or another webview); this script takes it and deletes it, so
+// page code only ever sees the frozen __kestrimoIpc. A same-origin frame
+// reaches its parent's __kestrimoIpc as the web allows; a cross-origin one
+// cannot.
 (() => {
   "use strict";
   if (window.__kestrimoIpc) return;
-  const pending = new Map();
-  let lastId = 0;
+  const post = window.__kestrimoBridgePost;
+  delete window.__kestrimoBridgePost;
+  const unavailable = "the command bridge is not available";
 
-  document.addEventListener("kestrimo-ipc-response", (event) => {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    const space = detail.indexOf(" ");
-    const id = detail.slice(0, space);
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    const text = detail.slice(space + 2);
-    if (detail[space + 1] !== "1") {
-      call.reject(text);
-      return;
-    }
+  const parsed = (resolve, reject) => (json) => {
     let value;
     try {
-      value = JSON.parse(text);
+      value = JSON.parse(json);
     } catch {
-      call.reject("the command answered with text that is not JSON");
+      reject("the command answered with text that is not JSON");
       return;
     }
-    call.resolve(value);
-  });
+    resolve(value);
+  };
 
   const invoke = (command, args = {}) =>
     new Promise((resolve, reject) => {
@@ -41,10 +37,11 @@
         reject("the arguments of a command must be one object");
         return;
       }
-      const id = String(++lastId);
-      const detail = `${id} ${command}\n${JSON.stringify(args)}`;
-      pending.set(id, { resolve, reject });
-      document.dispatchEvent(new CustomEvent("kestrimo-ipc-request", { detail }));
+      if (typeof post !== "function") {
+        reject(unavailable);
+        return;
+      }
+      post(`${command}\n${JSON.stringify(args)}`, parsed(resolve, reject), reject);
     });
 
   Object.defineProperty(window, "__kestrimoIpc", { value: Object.freeze({ invoke }) });

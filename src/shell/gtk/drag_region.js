@@ -1,7 +1,6 @@
 // The window shell's drag regions. Runs at document start in the top frame of
-// a webview with the command bridge, in the shell's own script world, after
-// the bridge's host (bridge_host.js): the page shares the DOM with it but sees
-// neither this script nor the bridge's native side.
+// a webview with the command bridge, in the page's world, after the bridge's
+// client (bridge_client.js), whose invoke it keeps from the start.
 //
 // An element carrying data-kestrimo-drag-region is a window-drag region; with
 // the value "deep" its descendants are too, without it only the element
@@ -26,7 +25,7 @@
   // as a drag rather than a click.
   const DRAG_THRESHOLD_PX = 4;
 
-  const invoke = globalThis.__kestrimoShellInvoke;
+  const invoke = window.__kestrimoIpc?.invoke;
   if (!invoke) return;
   // A refused or failed gesture is simply not a gesture.
   const startDragging = (args) => invoke("shell_start_dragging", args).catch(() => {});

@@ -56,7 +56,8 @@ GtkApp::GtkApp(GtkApplication* application, const AppOptions& options, const Han
       queue_(std::make_shared<glib::MainThreadQueue>(std::string(kLoopEnded))),
       workers_(worker_count()),
       exit_(queue_, [this] { hide_windows(); }, std::move(announce_exit), std::move(quit)),
-      allows_automation_(options.automation) {
+      allows_automation_(options.automation),
+      web_extensions_dir_(options.web_extensions_dir) {
   pointer_.install();
 }
 
@@ -143,6 +144,12 @@ Result<std::unique_ptr<ExitHold>> GtkApp::hold_exit() {
 WebKitWebContext* GtkApp::web_context() {
   if (web_context_) return web_context_.get();
   web_context_ = make_web_context(paths_, embedded_asset_);
+  std::filesystem::path extensions = web_extensions_dir_;
+  if (extensions.empty()) {
+    auto resources = paths_.resource_dir();
+    if (resources) extensions = *resources / "web-extensions";
+  }
+  bridge_pages_ = std::make_unique<BridgePages>(web_context_.get(), extensions);
   // Off unless the application asked for it: WebKit then accepts no session.
   if (allows_automation_) {
     automation_ = std::make_unique<AutomationHost>(web_context_.get(), product_name_, [this]() -> WebKitWebView* {
@@ -156,6 +163,11 @@ WebKitWebContext* GtkApp::web_context() {
     });
   }
   return web_context_.get();
+}
+
+BridgePages& GtkApp::bridge_pages() {
+  (void)web_context();
+  return *bridge_pages_;
 }
 
 void GtkApp::deliver_page_load(Webview& webview, PageLoadEvent event, const std::string& url) {
@@ -260,6 +272,7 @@ void GtkApp::close() {
   // the workers can finish what they run.
   workers_.shutdown();
   automation_.reset();
+  bridge_pages_.reset();
   web_context_.reset();
 }
 

@@ -28,6 +28,7 @@
 #include "glib/main_thread_queue.h"
 #include "glib/worker_pool.h"
 #include "shell/gtk/automation.h"
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/exit_control.h"
 #include "shell/gtk/path_service.h"
 #include "shell/gtk/pointer_monitor.h"
@@ -65,6 +66,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   const std::shared_ptr<glib::MainThreadQueue>& queue() const { return queue_; }
   Registry& registry() { return registry_; }
   WebKitWebContext* web_context();
+  // The pages with the command bridge, as the web processes learn them.
+  BridgePages& bridge_pages();
   bool allows_automation() const { return allows_automation_; }
   GtkApplication* application() const { return application_; }
   const std::string& product_name() const { return product_name_; }
@@ -102,6 +105,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   PointerMonitor pointer_;
   const bool allows_automation_;
   glib::GRef<WebKitWebContext> web_context_;
+  std::string web_extensions_dir_;
+  std::unique_ptr<BridgePages> bridge_pages_;
   std::unique_ptr<AutomationHost> automation_;
   std::map<std::string, std::unique_ptr<WindowCore>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebviewCore>> retired_;

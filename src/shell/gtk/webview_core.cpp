@@ -139,19 +139,19 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
       slot_(std::make_shared<WebviewSlot>()) {
   slot_->core = this;
   content_ = content_manager_with(options.scripts);
-  if (options.bridge) {
-    bridge_ = std::make_unique<Bridge>(
-        content_.get(), app_.queue(), [slot = slot_] { return slot->core != nullptr; },
-        [this](std::string command, std::string arguments, Answer answer) {
-          app_.deliver_invocation(Invocation{std::move(command), std::move(arguments), handle_,
-                                             window_.handle(), committed_url_, std::move(answer)});
-        });
-  }
   auto settings = make_webview_settings();
   view_ = glib::GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
                    content_.get(), "settings", settings.get(), "is-controlled-by-automation",
                    options.automation && app_.allows_automation() ? TRUE : FALSE, nullptr)));
+  if (options.bridge) {
+    bridge_ = std::make_unique<Bridge>(
+        view_.get(), app_.bridge_pages(), app_.queue(), [slot = slot_] { return slot->core != nullptr; },
+        [this](std::string command, std::string arguments, Answer answer) {
+          app_.deliver_invocation(Invocation{std::move(command), std::move(arguments), handle_,
+                                             window_.handle(), committed_url_, std::move(answer)});
+        });
+  }
   if (options.transparent) {
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_.get(), &transparent);
