@@ -53,10 +53,12 @@ operation_answer() {
 refused_answer() { echo "rejected command \`$1\` is not allowed on this page"; }
 
 # Every top document and frame reports whether its own world sees WebKit's
-# message handlers (never) and the bridge (top documents only).
+# message handlers or the bridge's native function (never) and the bridge
+# (top documents only).
 check_isolation() {
   local context=$1 kind=$2
   e2e_expect_result "$context" "window.webkit" "undefined"
+  e2e_expect_result "$context" "native bridge function" "undefined"
   if [[ $kind == top ]]; then
     e2e_expect_result "$context" "own __kestrimoIpc" "object"
   else

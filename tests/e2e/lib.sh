@@ -69,6 +69,8 @@ e2e_setup() {
   export XDG_DATA_HOME=$HOME/.local/share XDG_STATE_HOME=$HOME/.local/state
   export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
   export XDG_RUNTIME_DIR=$E2E_ROOT/run
+  # Every bridge call the program answers goes to its log (e2e_bridge_calls).
+  export KESTRIMO_TRACE_BRIDGE=1
   mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
@@ -115,6 +117,15 @@ e2e_teardown() {
   return "$status"
 }
 
+# The built program and what it loads from beside it (the command bridge's
+# web-process extension), copied into the prefix `$1` as an installation
+# lays them out.
+e2e_install_program() {
+  mkdir -p "$1/bin" "$1/lib/kestrimo"
+  cp "$KESTRIMO_DIST/bin/kestrimo" "$1/bin/kestrimo"
+  cp -r "$KESTRIMO_DIST/lib/kestrimo/web-extensions" "$1/lib/kestrimo/"
+}
+
 # A prefix as an installation would lay it out, with a copy of the built
 # program (not a link: it finds its resources beside the real executable)
 # and the scenario runtime configured by the JSON text `scenario`.
@@ -125,7 +136,7 @@ e2e_prefix() {
   local prefix=$E2E_ROOT/prefix
   local resources=$prefix/lib/kestrimo
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/pvk" "$resources/taskboard"
-  cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
+  e2e_install_program "$prefix"
   cp "$E2E_SOURCE"/runtime/* "$resources/"
   ln -s "$(command -v node)" "$resources/runtime/node"
   printf '%s\n' "$scenario" >"$resources/scenario.json"
@@ -146,16 +157,29 @@ e2e_events() { cat "$(e2e_data_root)/e2e-events.log" 2>/dev/null || true; }
 e2e_recorded_pids() { e2e_events | awk '$1 == "started" || $1 == "child" { print $2 }'; }
 e2e_runtime_pid() { e2e_events | awk '$1 == "started" { print $2; exit }'; }
 
-# Waits up to `seconds` until the scenario runtime has recorded a line
-# matching the regular expression.
-e2e_wait_event() {
-  local pattern=$1 seconds=$2 deadline
+# Waits up to `seconds` until `source` (a command printing lines) prints a
+# line matching the regular expression; `what` names the source on failure.
+e2e_wait_line() {
+  local source=$1 pattern=$2 seconds=$3 what=$4 deadline
   deadline=$(($(e2e_now_ms) + seconds * 1000))
-  until e2e_events | grep -Eq "$pattern"; do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "the runtime never recorded /$pattern/"
+  until "$source" | grep -Eq "$pattern"; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what never recorded /$pattern/"
     sleep 0.1
   done
 }
+
+# Waits up to `seconds` until the scenario runtime has recorded a line
+# matching the regular expression.
+e2e_wait_event() { e2e_wait_line e2e_events "$1" "$2" "the runtime"; }
+
+# The command bridge calls the KESTRIMO under test has answered, in order,
+# as it traces them (KESTRIMO_TRACE_BRIDGE=1): "<command> <arguments JSON>
+# resolved <JSON>" or "<command> <arguments JSON> rejected <message>".
+e2e_bridge_calls() { sed -n 's/^kestrimo: bridge: //p' "$E2E_ROOT/kestrimo.log" 2>/dev/null || true; }
+
+# Waits up to `seconds` until an answered bridge call matches the regular
+# expression.
+e2e_wait_bridge_call() { e2e_wait_line e2e_bridge_calls "$1" "$2" "the bridge trace"; }
 
 # The visible main window of the KESTRIMO under test, or nothing.
 e2e_visible_window() {

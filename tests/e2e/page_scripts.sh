@@ -17,17 +17,19 @@ e2e_wait_window 30
 # Requests the page makes to /seen, as the runtime recorded them.
 e2e_wait_event '^request /seen\?titlebar=true&glass=true&fullscreen=false&browser=function&external=function$' 20
 e2e_note "the page has its flags, the window mode and the bridge objects"
-answered='&outcome=resolved&answer=null$'
-e2e_wait_event "^request /seen\?call=desktop_set_sidebar_appearance$answered" 30
-e2e_wait_event "^request /seen\?call=desktop_sync_traffic_lights$answered" 30
-e2e_note "$(e2e_events | grep -E 'call=desktop_(set_sidebar_appearance|sync_traffic_lights)' | sed 's/^request //')"
+# Every call the page makes over the bridge, with its answer, as the program
+# traced it.
+answered=' resolved null$'
+e2e_wait_bridge_call "^desktop_set_sidebar_appearance .*$answered" 30
+e2e_wait_bridge_call "^desktop_sync_traffic_lights .*$answered" 30
+e2e_note "$(e2e_bridge_calls | grep -E '^desktop_(set_sidebar_appearance|sync_traffic_lights) ')"
 
 geometry() { e2e_geometry; }
 
 # A press 20 px below the top, away from the edges, dragged by (120, 70).
 read -r x0 y0 width _ < <(geometry)
 e2e_drag_window 400 20 120 70
-e2e_wait_event '^request /seen\?call=shell_start_dragging&outcome=resolved&answer=null$' 30
+e2e_wait_bridge_call "^shell_start_dragging .*$answered" 30
 deadline=$(($(e2e_now_ms) + 20000))
 while :; do
   read -r nx ny _ _ < <(geometry)
@@ -41,8 +43,8 @@ e2e_note "dragging the header band moved the window from $x0,$y0 to $nx,$ny"
 # A press 3 px inside the left edge asks for a West resize.
 read -r x0 y0 _ _ < <(geometry)
 xdotool mousemove $((x0 + 3)) $((y0 + 400)) click 1
-e2e_wait_event "^request /seen\?call=desktop_begin_resize$answered" 30
-e2e_note "$(e2e_events | grep -E 'call=desktop_begin_resize' | sed 's/^request //')"
+e2e_wait_bridge_call "^desktop_begin_resize .*$answered" 30
+e2e_note "$(e2e_bridge_calls | grep -E '^desktop_begin_resize ')"
 
 # Ctrl+= zooms to 110 %: the shell applies it (the viewport narrows) and the
 # zoom control shows at the top right, where the page's green was.
@@ -51,7 +53,7 @@ green="#178C57"
   e2e_fail "before any zoom the top right shows $(e2e_pixel $((width - 100)) 22), not the page"
 e2e_activate
 xdotool key --clearmodifiers ctrl+equal
-e2e_wait_event '^request /seen\?call=shell_set_zoom&outcome=resolved&answer=null$' 30
+e2e_wait_bridge_call "^shell_set_zoom .*$answered" 30
 e2e_wait_event "^request /seen\\?innerWidth=$((width * 10 / 11))\$" 30
 e2e_note "Ctrl+= zoomed the page: its viewport is $((width * 10 / 11)) CSS pixels wide"
 # The control hides again 3.2 s after it shows; on a loaded machine one
@@ -64,7 +66,7 @@ while [[ $(e2e_pixel $((width - 100)) 22) == "$green" ]]; do
 done
 e2e_note "the zoom control shows $(e2e_pixel $((width - 100)) 22) at the top right"
 
-rejected=$(e2e_events | grep -E '^request /seen\?call=.*&outcome=rejected' || true)
+rejected=$(e2e_bridge_calls | grep -E '\} rejected ' || true)
 [[ -z $rejected ]] || e2e_fail "the page had commands refused: $rejected"
 
 kill -TERM "$E2E_APP"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built program's window chrome, driven by its chrome page script, on a
 # scenario page that gives the window buttons an anchor at (80, 30), leaves a
-# transparent rail for the sidebar material and has a theme switch; the page
-# reports every bridge call and its outcome. Usage: window_chrome.sh <case>
+# transparent rail for the sidebar material and has a theme switch; the
+# program traces every bridge call it answers. Usage: window_chrome.sh <case>
 #   buttons          the buttons sit where the page's anchor is, and stay
 #                    there when the window is resized
 #   edge-resize      dragging the left edge shrinks the window from the left,
@@ -21,8 +21,8 @@ readonly CLOSE_LIGHT="#FF5F57" MINIMIZE_LIGHT="#FEBC2E" MAXIMIZE_LIGHT="#28C840"
 program=$(e2e_prefix '{"page": "window-chrome"}')
 e2e_launch "$program"
 e2e_wait_window 30
-answered() { echo "request /seen\\?call=$1&outcome=resolved"; }
-e2e_wait_event "$(answered desktop_sync_traffic_lights)" 30
+answered() { echo "^$1 .*\\} resolved "; }
+e2e_wait_bridge_call "$(answered desktop_sync_traffic_lights)" 30
 
 geometry() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -59,11 +59,11 @@ click_at() {
 edge_drag() {
   local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
   read -r x0 y0 _ _ < <(geometry)
-  before=$(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true)
+  before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
   xdotool mousemove $((x0 + x)) $((y0 + y))
   xdotool mousedown 1
   local deadline=$(($(e2e_now_ms) + 20000))
-  until (($(e2e_events | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
+  until (($(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
     (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
     sleep 0.05
   done
@@ -186,7 +186,7 @@ case ${1:?which case} in
   header-link)
     buttons_at_anchor
     read -r x0 y0 width height < <(geometry)
-    drags() { e2e_events | grep -cE "request /seen\\?call=shell_start_dragging&" || true; }
+    drags() { e2e_bridge_calls | grep -cE "^shell_start_dragging " || true; }
     # Pressed and dragged 120 px: not a window move.
     xdotool mousemove $((x0 + 340)) $((y0 + 21)) mousedown 1
     for step in $(seq 1 10); do
@@ -204,7 +204,7 @@ case ${1:?which case} in
 
   fullscreen)
     buttons_at_anchor
-    syncs() { e2e_events | grep -cE "$(answered desktop_sync_traffic_lights)" || true; }
+    syncs() { e2e_bridge_calls | grep -cE "$(answered desktop_sync_traffic_lights)" || true; }
     fullscreen() { xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
     e2e_activate
     xdotool key F11

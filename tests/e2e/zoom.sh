@@ -58,28 +58,32 @@ case ${1:?which case} in
       e2e_events | sed -n 's/^request \/seen?seq=\([0-9]*\)&/\1 /p' | sort -n | tail -n 1 | cut -d' ' -f2-
     }
     field() { { grep -o "\(^\|&\)$1=[^&]*" <<<"$2" || true; } | cut -d= -f2 | sed 's/%2C/,/g'; }
+    # The factors of the zoom calls the program has answered, in order.
+    zoom_requests() {
+      e2e_bridge_calls | sed -n 's/^shell_set_zoom .*"value":\([^,}]*\).*/\1/p' | paste -sd, -
+    }
 
     requests="" markers=0
     # Waits until the page reports the zoom `percent` chosen and applied (its
-    # viewport is the window's width at that zoom), exactly the zoom requests
-    # made so far all answered, `markers` marker keys seen, and `focus`.
+    # viewport is the window's width at that zoom), `markers` marker keys
+    # seen and `focus`, and the program has answered exactly the zoom
+    # requests made so far.
     wait_zoom() {
       local percent=$1 focus=$2 deadline state inner expected
-      local answered=0
-      [[ -z $requests ]] || answered=$(tr ',' '\n' <<<"$requests" | wc -l)
       expected=$((width * 100 / percent))
       deadline=$(($(e2e_now_ms) + 30000))
       while :; do
         state=$(latest)
         inner=$(field innerWidth "$state")
-        if [[ $(field chosen "$state") == "$percent" && $(field requests "$state") == "$requests" &&
-              $(field answered "$state") == "$answered" && $(field markers "$state") == "$markers" &&
+        if [[ $(field chosen "$state") == "$percent" && $(zoom_requests) == "$requests" &&
+              $(field markers "$state") == "$markers" &&
               $(field focus "$state") == "$focus" && -n $inner ]] &&
            ((inner - expected <= 1 && expected - inner <= 1)); then
           break
         fi
         (($(e2e_now_ms) < deadline)) || e2e_fail "wanted zoom $percent after the requests [$requests], \
-$markers markers, focus on $focus, a viewport of $expected; the page reports: $state"
+$markers markers, focus on $focus, a viewport of $expected; the page reports: $state; \
+the program answered the zoom requests [$(zoom_requests)]"
         sleep 0.1
       done
     }

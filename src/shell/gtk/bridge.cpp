@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "embedded/shell_scripts.h"
+#include "shell/gtk/web_context.h"
 #include "shell/gtk/web_process/bridge_protocol.h"
 
 namespace kestrimo::shell::gtk {
@@ -81,17 +82,30 @@ class PendingMessage {
   WebKitUserMessage* message_;
 };
 
+// "kestrimo: bridge: <call> resolved <JSON text>" or "… rejected <message>",
+// one line a call (line breaks in a message written as "\n").
+void trace(const std::string& call, const Result<std::string>& outcome) {
+  std::string text = outcome ? *outcome : outcome.error();
+  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.replace(at, 1, "\\n");
+  g_printerr("kestrimo: bridge: %s %s %s\n", call.c_str(), outcome ? "resolved" : "rejected", text.c_str());
+}
+
 // Answers travel to the main thread; one for a webview that has gone is
 // dropped.
 class ReplyChannel final : public Answer::Channel {
  public:
+  // `traced_call` names the call in the trace; empty: no trace.
   ReplyChannel(std::shared_ptr<glib::MainThreadQueue> queue, std::function<bool()> alive,
-               std::shared_ptr<PendingMessage> pending)
-      : queue_(std::move(queue)), alive_(std::move(alive)), pending_(std::move(pending)) {}
+               std::shared_ptr<PendingMessage> pending, std::string traced_call)
+      : queue_(std::move(queue)),
+        alive_(std::move(alive)),
+        pending_(std::move(pending)),
+        traced_call_(std::move(traced_call)) {}
 
   void send(Result<std::string> outcome) override {
     auto pending = std::exchange(pending_, nullptr);
     if (!pending) return;
+    if (!traced_call_.empty()) trace(traced_call_, outcome);
     // A synchronous command answers on the main thread, inside the message
     // handler: no task to build for what would run in place anyway.
     if (glib::MainThreadQueue::on_main_thread() && !queue_->closed()) {
@@ -107,6 +121,7 @@ class ReplyChannel final : public Answer::Channel {
   std::shared_ptr<glib::MainThreadQueue> queue_;
   std::function<bool()> alive_;
   std::shared_ptr<PendingMessage> pending_;
+  std::string traced_call_;
 };
 
 }  // namespace
@@ -172,9 +187,13 @@ Bridge::~Bridge() {
 gboolean Bridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) noexcept {
   if (g_strcmp0(webkit_user_message_get_name(message), bridge_protocol::kCall) != 0) return FALSE;
   auto& bridge = *static_cast<Bridge*>(self);
-  Answer answer(std::make_shared<ReplyChannel>(bridge.queue_, bridge.alive_,
-                                               std::make_shared<PendingMessage>(message)));
+  static const bool tracing = environment_flag(kTraceBridgeVariable);
   auto request = read_request(message);
+  std::string traced_call;  // "<command> <arguments JSON>"
+  if (tracing) traced_call = request ? request->command + " " + request->arguments_json : "(malformed)";
+  Answer answer(std::make_shared<ReplyChannel>(bridge.queue_, bridge.alive_,
+                                               std::make_shared<PendingMessage>(message),
+                                               std::move(traced_call)));
   if (!request) {
     answer.reject(request.error());
   } else {

@@ -8,11 +8,6 @@ namespace kestrimo::shell::gtk {
 
 namespace {
 
-bool environment_flag(const char* name) {
-  const char* value = g_getenv(name);
-  return value != nullptr && std::string_view(value) == "1";
-}
-
 glib::GRef<WebKitWebsiteDataManager> make_data_manager(const PathService& paths) {
   auto data = paths.app_data_dir();
   auto cache = paths.app_cache_dir();
@@ -34,6 +29,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 }
 
 }  // namespace
+
+bool environment_flag(const char* name) {
+  const char* value = g_getenv(name);
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 glib::GRef<WebKitWebContext> make_web_context(const PathService& paths, EmbeddedAssetSource assets) {
   auto manager = make_data_manager(paths);

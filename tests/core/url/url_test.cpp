@@ -293,5 +293,27 @@ TEST(UrlParse, TheSerializationParsesBackToTheSameUrl) {
   }
 }
 
+// The memo answers as the parser does for every input in a sequence that
+// repeats, alternates and fails: never the previous input's outcome.
+TEST(ParseMemo, AnswersEachInputAsTheParserDoes) {
+  const char* inputs[] = {
+      "http://127.0.0.1:4000/",  "http://127.0.0.1:4000/", "http://127.0.0.1:4001/", "not a url",
+      "not a url",               "kestrimo-app://kestrimo.invalid/index.html", "http://127.0.0.1:4000/",
+      "http://127.0.0.1:4000",   "",
+  };
+  ParseMemo memo;
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const Result<Url> expected = parse(input);
+    const Result<Url>& outcome = memo.parse(input);
+    ASSERT_EQ(outcome.has_value(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(*outcome, *expected);
+    } else {
+      EXPECT_EQ(outcome.error(), expected.error());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrimo::url

@@ -12,7 +12,7 @@ browser_prefix() {
   local prefix=$E2E_ROOT/prefix
   local resources=$prefix/lib/kestrimo
   mkdir -p "$prefix/bin" "$resources/runtime" "$resources/taskboard"
-  cp "$KESTRIMO_DIST/bin/kestrimo" "$prefix/bin/kestrimo"
+  e2e_install_program "$prefix"
   cp "$BROWSER_E2E/supervisor.mjs" "$resources/supervisor.mjs"
   cp -r "$KESTRIMO_DIST/lib/kestrimo/pvk" "$resources/pvk"
   ln -s "$(command -v node)" "$resources/runtime/node"

@@ -65,9 +65,11 @@
     }
   });
 
-  // The native handler lives in the shell's own script world: no frame of
-  // the page's world may see it.
+  // Nothing native is in the page's reach, in any frame: WebKit's message
+  // handlers do not exist, and the bridge's native function was taken away
+  // by the client in the top frame and never given to a sub-frame.
   note("window.webkit", typeof window.webkit);
+  note("native bridge function", typeof window.__kestrimoBridgePost);
   note("own __kestrimoIpc", typeof window.__kestrimoIpc);
   let ipc = window.__kestrimoIpc;
   if (probe.frame) {
@@ -79,7 +81,7 @@
       ipc = undefined;
     }
     try {
-      parent.document.dispatchEvent(new CustomEvent("kestrimo-ipc-request", { detail: "0 shell_set_zoom\n{}" }));
+      void parent.document.title;
       note("parent document", "reachable");
     } catch (error) {
       note("parent document", error.name);

@@ -127,24 +127,11 @@ function handle(request, response) {
 }
 
 // The product-page scenario: a dark-themed page that reports to /seen the
-// document flags and bridge objects once the chrome script is in, every
-// command the page sends over the shell's bridge with its outcome (read from
-// the bridge's DOM events on the document: "<id> <command>\n<args>" out,
-// "<id> 1<value>" or "<id> 0<message>" back), and its viewport width.
+// document flags and bridge objects once the chrome script is in, and its
+// viewport width (the program traces the bridge calls the page makes).
 const CHROME_PAGE = `<!doctype html>
 <html><head><meta charset="utf-8"><title>E2E chrome scenario</title><script>
   const report = (query) => fetch("/seen?" + new URLSearchParams(query), { cache: "no-store" });
-  const commands = new Map();
-  document.addEventListener("kestrimo-ipc-request", (event) => {
-    const [id, command] = event.detail.split("\\n", 1)[0].split(" ");
-    commands.set(id, command);
-  });
-  document.addEventListener("kestrimo-ipc-response", (event) => {
-    const space = event.detail.indexOf(" ");
-    const command = commands.get(event.detail.slice(0, space));
-    const outcome = event.detail[space + 1] === "1" ? "resolved" : "rejected";
-    report({ call: command, outcome, answer: event.detail.slice(space + 2) });
-  });
   const waitForChrome = setInterval(() => {
     const flags = document.documentElement.dataset;
     if (!window.__kestrimoChrome || flags.pvkNativeFullscreen === undefined) return;
