@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include "display_session.h"
+#include "processes.h"
 #include "shell_harness.h"
 #include "test_server.h"
 
@@ -204,6 +207,29 @@ TEST_F(BridgeTest, SubframesReachNothingNativeAndCrossOriginOnesNotEvenTheParent
     for (const auto& call : calls) arguments.push_back(call.arguments + " " + call.page_url);
     EXPECT_THAT(arguments, ElementsAre(R"({"from":"frame"} )" + server.url("/top.html"),
                                        R"({"from":"top"} )" + server.url("/top.html")));
+  });
+  ASSERT_TRUE(status) << status.error();
+}
+
+// The web process learns which pages have the bridge when it starts; one
+// started for a webview after its first one was killed must know it too.
+TEST_F(BridgeTest, ANewWebProcessGivesTheBridgeAgain) {
+  TestServer server(std::map<std::string, std::string>{{"/page.html", "<!doctype html><title>page</title>"}});
+  int terminated = 0;
+  auto options = main_webview_options();
+  options.hooks.web_process_terminated = [&](shell::Webview&) { ++terminated; };
+  auto status = shell.run([&](const shell::AppHandle& app) {
+    auto window = create_window(app, shell, main_window_options(), options);
+    ASSERT_NE(window, nullptr);
+    auto webview = window->main_webview();
+    ASSERT_TRUE(load(shell, webview, server.url("/page.html")));
+    EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke('echo', {n: 1})"), R"(["ok",{"n":1}])");
+    const auto processes = descendants_named(kWebProcess);
+    ASSERT_FALSE(processes.empty()) << "no web process under this one";
+    for (pid_t pid : processes) kill(pid, SIGKILL);
+    ASSERT_TRUE(wait_until([&] { return terminated > 0; }));
+    ASSERT_TRUE(load(shell, webview, server.url("/page.html")));
+    EXPECT_EQ(invoke_in_page(webview, "__kestrimoIpc.invoke('echo', {n: 2})"), R"(["ok",{"n":2}])");
   });
   ASSERT_TRUE(status) << status.error();
 }

@@ -176,12 +176,24 @@ Bridge::Bridge(WebKitWebView* view, BridgePages& pages, std::shared_ptr<glib::Ma
   add_top_frame_script(manager, shell_scripts::bridge_client_js);
   add_top_frame_script(manager, shell_scripts::drag_region_js);
   message_ = glib::connect_signal(view, "user-message-received", on_message, this);
+  // WebKit may give the view a new page (a new web process, after a crash):
+  // the bridge goes with the view.
+  page_id_changed_ = glib::connect_signal(view, "notify::page-id", on_page_id, this);
   pages_.add(page_id_);
 }
 
 Bridge::~Bridge() {
   message_.disconnect();
+  page_id_changed_.disconnect();
   pages_.remove(page_id_);
+}
+
+void Bridge::on_page_id(WebKitWebView* view, GParamSpec*, gpointer self) noexcept {
+  auto& bridge = *static_cast<Bridge*>(self);
+  const std::uint64_t now = webkit_web_view_get_page_id(view);
+  if (now == bridge.page_id_) return;
+  bridge.pages_.remove(std::exchange(bridge.page_id_, now));
+  bridge.pages_.add(now);
 }
 
 gboolean Bridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) noexcept {

@@ -75,6 +75,7 @@ class Bridge {
 
  private:
   static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) noexcept;
+  static void on_page_id(WebKitWebView* view, GParamSpec*, gpointer self) noexcept;
 
   BridgePages& pages_;
   std::uint64_t page_id_;
@@ -82,6 +83,7 @@ class Bridge {
   std::function<bool()> alive_;
   BridgeCallHandler on_call_;
   glib::SignalConnection message_;
+  glib::SignalConnection page_id_changed_;
 };
 
 }  // namespace kestrimo::shell::gtk
