@@ -129,20 +129,6 @@ std::vector<shell::RunEvent::Kind> ShellRun::run_event_kinds() const {
   return kinds;
 }
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-void spin_for(std::chrono::milliseconds duration) {
-  const auto end = std::chrono::steady_clock::now() + duration;
-  wait_until([&] { return std::chrono::steady_clock::now() >= end; }, duration + 1s);
-}
-
 bool wait_for_load(ShellRun& run, const std::string& url, std::size_t already_seen, const std::string& label) {
   return wait_until([&] {
     for (std::size_t i = already_seen; i < run.page_loads.size(); ++i) {

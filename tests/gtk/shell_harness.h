@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "main_loop.h"
 #include "shell/shell.h"
 
 namespace kestrimo::gtk_test {
@@ -64,10 +65,6 @@ shell::WindowOptions main_window_options();
 // Its webview: the startup page, transparent, with the bridge.
 shell::WebviewOptions main_webview_options(std::vector<shell::DocumentStartScript> scripts = {});
 
-// Spins the main context until `done` holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
-// Spins the main context for `duration`.
-void spin_for(std::chrono::milliseconds duration);
 
 // A window from `window` and `webview` options, once its first page has
 // finished loading; fails the test and returns nullptr otherwise.

@@ -51,15 +51,6 @@ void ensure_gtk() {
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 std::string command_output(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");

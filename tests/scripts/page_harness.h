@@ -27,13 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/gtk/main_loop.h"
+
 namespace kestrimo::script_test {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// Spins the main context until `done` holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+using gtk_test::wait_until;
 // Standard output of a shell command.
 std::string command_output(const std::string& command);
 

@@ -9,19 +9,6 @@
 
 namespace kestrimo::chrome_test {
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  // A ticking source keeps the blocking iteration from waiting forever.
-  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool held = condition();
-  while (!held && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    held = condition();
-  }
-  g_source_remove(tick);
-  return held;
-}
-
 std::string describe(const Pixel& pixel) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", pixel.red, pixel.green, pixel.blue);

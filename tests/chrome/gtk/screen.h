@@ -10,12 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "tests/gtk/main_loop.h"
+
 namespace kestrimo::chrome_test {
 
-// Runs the main loop until `condition` holds or `timeout` passes; returns
-// whether it holds.
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::seconds timeout = std::chrono::seconds(30));
+using gtk_test::wait_until;
 
 struct Pixel {
   std::uint8_t red = 0;
