@@ -39,10 +39,9 @@
 #include <utility>
 #include <vector>
 
-#include "chrome/gtk/gtk_chrome.h"
 #include "config/app_config.h"
 #include "desktop_chrome/traffic_light_sync.h"
-#include "desktop_chrome/window_chrome.h"
+#include "shell/gtk/handles.h"
 #include "glib/glib_raii.h"
 #include "lib/app.h"
 #include "lib/app_options.h"
@@ -116,7 +115,7 @@ class Bench {
   explicit Bench(int calls) : calls_(calls) {}
 
   kestrimo::shell::Handlers handlers() {
-    auto real = kestrimo::lib::handlers(chrome_);
+    auto real = kestrimo::lib::handlers();
     kestrimo::shell::Handlers mine = real;
     mine.invoke = [this, invoke = real.invoke](kestrimo::shell::Invocation call) {
       const bool last = call.command == kBridgeCommand && arrive();
@@ -182,20 +181,17 @@ class Bench {
     // KESTRIMO's main window, webview and window chrome as the product
     // makes them; the runtime is not started, so the startup page stays.
     const auto& definition = kestrimo::config::app_config().windows.front();
-    kestrimo::desktop_chrome::register_chrome_provider(*app, chrome_);
     auto window = app->create_window(kestrimo::lib::window_options(definition),
                                      kestrimo::lib::webview_options(definition));
     if (!window) return kestrimo::fail(window.error());
-    (void)(*window)->add_sidebar_material();
-    auto chrome = kestrimo::desktop_chrome::window_chrome(app, *window, kestrimo::lib::window_buttons(definition));
-    if (!chrome) return kestrimo::fail(chrome.error());
     kestrimo::desktop_chrome::install_initial_traffic_lights(app, *window);
     (void)(*window)->show();
     sides_[kBridge].run_script = [this](const std::string& script) {
       (void)app_->webview("main")->evaluate_script(script);
     };
 
-    auto* toplevel = static_cast<GtkWidget*>((*window)->native_handle().toplevel);
+    kestrimo::shell::gtk::WindowCore* core = kestrimo::shell::gtk::window_core(**window);
+    auto* toplevel = core != nullptr ? GTK_WIDGET(core->native()) : nullptr;
     WebKitWebView* main_view = toplevel != nullptr ? find_view(toplevel, "main") : nullptr;
     if (main_view == nullptr) return kestrimo::fail("the main webview's widget was not found");
     WebKitUserContentManager* main_content = webkit_web_view_get_user_content_manager(main_view);
@@ -286,8 +282,6 @@ class Bench {
   }
 
   const int calls_;
-  const std::shared_ptr<kestrimo::chrome::Provider> chrome_ =
-      std::make_shared<kestrimo::chrome::gtk::GtkChromeProvider>();
   std::array<Side, kSides> sides_{{
       {"command bridge (desktop_sync_traffic_lights)", kBridgeCall},
       {"bare echo, plain view", kEchoCall},

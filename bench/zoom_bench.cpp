@@ -5,7 +5,7 @@
 // The setup is KESTRIMO's own minus the runtime: the application's handlers
 // (menu with its accelerators, menu events, the command bridge with its
 // policy and command table, the page-load handler that puts the page scripts
-// in), the main window from the fixed configuration with its window chrome,
+// in), the main window from the fixed configuration with its own buttons,
 // and the reference runtime's task board served from 127.0.0.1, all under a
 // private Xvfb with openbox.
 //
@@ -41,10 +41,9 @@
 #include <thread>
 #include <vector>
 
-#include "chrome/gtk/gtk_chrome.h"
 #include "config/app_config.h"
 #include "desktop_chrome/traffic_light_sync.h"
-#include "desktop_chrome/window_chrome.h"
+#include "shell/gtk/handles.h"
 #include "display_session.h"
 #include "lib/app.h"
 #include "lib/app_options.h"
@@ -236,7 +235,6 @@ kestrimo::Status measure(int rounds) {
 
 kestrimo::Status setup(const AppHandle& app) {
   static BoardServer server(KESTRIMO_TASKBOARD_DIR);
-  kestrimo::desktop_chrome::register_chrome_provider(*app, std::make_shared<kestrimo::chrome::gtk::GtkChromeProvider>());
   const auto& definition = kestrimo::config::app_config().windows[0];
   auto webview = kestrimo::lib::webview_options(definition);
   webview.url = server.url();
@@ -246,15 +244,14 @@ kestrimo::Status setup(const AppHandle& app) {
   };
   auto window = app->create_window(kestrimo::lib::window_options(definition), webview);
   if (!window) return kestrimo::fail(window.error());
-  (void)(*window)->add_sidebar_material();
-  (void)kestrimo::desktop_chrome::window_chrome(app, *window, kestrimo::lib::window_buttons(definition));
   kestrimo::desktop_chrome::install_initial_traffic_lights(app, *window);
 
   Run state;
   state.app = app;
   state.window = *window;
   run = &state;
-  state.view = find_web_view(static_cast<GtkWidget*>((*window)->native_handle().toplevel));
+  kestrimo::shell::gtk::WindowCore* core = kestrimo::shell::gtk::window_core(**window);
+  state.view = core != nullptr ? find_web_view(GTK_WIDGET(core->native())) : nullptr;
   if (state.view == nullptr) return kestrimo::fail("no web view in the main window");
   // Shown and focused as the product reveals its main window.
   (void)(*window)->show();

@@ -32,6 +32,7 @@
 #include "browser/manager.h"
 #include "shell/embedded.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/handles.h"
 
 namespace {
 
@@ -173,9 +174,10 @@ class Bench {
     auto created = app_->create_window(std::move(window), std::move(webview));
     if (!created) return fail(created.error());
     window_ = *created;
-    const auto handle = window_->native_handle();
-    toplevel_ = GTK_WIDGET(handle.toplevel);
-    top_layer_ = GTK_WIDGET(handle.top_layer);
+    shell::gtk::WindowCore* core = shell::gtk::window_core(*window_);
+    if (core == nullptr) return fail("the window is not a GTK shell window");
+    toplevel_ = GTK_WIDGET(core->native());
+    top_layer_ = GTK_WIDGET(core->child_layer());
     return ok();
   }
 

@@ -33,20 +33,18 @@ std::string_view edge_name(Edge edge) {
   return {};
 }
 
-bool moves_left_side(Edge edge) {
-  return edge == Edge::West || edge == Edge::NorthWest || edge == Edge::SouthWest;
-}
-
-bool moves_right_side(Edge edge) {
-  return edge == Edge::East || edge == Edge::NorthEast || edge == Edge::SouthEast;
-}
-
-bool moves_top(Edge edge) {
-  return edge == Edge::North || edge == Edge::NorthEast || edge == Edge::NorthWest;
-}
-
-bool moves_bottom(Edge edge) {
-  return edge == Edge::South || edge == Edge::SouthEast || edge == Edge::SouthWest;
+shell::WindowEdge window_edge(Edge edge) {
+  switch (edge) {
+    case Edge::North: return shell::WindowEdge::North;
+    case Edge::South: return shell::WindowEdge::South;
+    case Edge::East: return shell::WindowEdge::East;
+    case Edge::West: return shell::WindowEdge::West;
+    case Edge::NorthEast: return shell::WindowEdge::NorthEast;
+    case Edge::NorthWest: return shell::WindowEdge::NorthWest;
+    case Edge::SouthEast: return shell::WindowEdge::SouthEast;
+    case Edge::SouthWest: return shell::WindowEdge::SouthWest;
+  }
+  return shell::WindowEdge::North;
 }
 
 }  // namespace kestrimo::desktop_chrome

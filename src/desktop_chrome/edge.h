@@ -1,10 +1,11 @@
 #pragma once
-// The eight window edges and corners a native resize can start from, named
-// as the chrome page script sends them, and which sides of the window each
-// one moves. Pure.
+// The eight window edges and corners a resize can start from, named as the
+// chrome page script sends them. Pure.
 
 #include <optional>
 #include <string_view>
+
+#include "shell/shell.h"
 
 namespace kestrimo::desktop_chrome {
 
@@ -15,9 +16,7 @@ enum class Edge { North, South, East, West, NorthEast, NorthWest, SouthEast, Sou
 std::optional<Edge> parse_edge(std::string_view name);
 std::string_view edge_name(Edge edge);
 
-bool moves_left_side(Edge edge);
-bool moves_right_side(Edge edge);
-bool moves_top(Edge edge);
-bool moves_bottom(Edge edge);
+// The window system's name for the same edge.
+shell::WindowEdge window_edge(Edge edge);
 
 }  // namespace kestrimo::desktop_chrome

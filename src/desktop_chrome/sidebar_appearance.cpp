@@ -1,19 +1,16 @@
 #include "desktop_chrome/sidebar_appearance.h"
 
 #include "desktop_chrome/gate.h"
-#include "desktop_chrome/window_chrome.h"
 
 namespace kestrimo::desktop_chrome {
 
 Status desktop_set_sidebar_appearance(const shell::AppHandle& app,
                                       const shell::WebviewRef& webview, bool dark) {
   if (auto allowed = authorize(*webview); !allowed) return allowed;
-  return app->post_to_main([app, webview, dark] {
+  return app->post_to_main([webview, dark] {
+    // The window switches its backdrop, its buttons and its menus at once.
     auto window = webview->window();
-    if (!window) return;
-    auto chrome = window_chrome(app, *window);
-    if (!chrome) return;
-    (*chrome)->set_appearance(dark ? chrome::Appearance::Dark : chrome::Appearance::Light);
+    if (window) (void)(*window)->set_theme(dark ? shell::Theme::Dark : shell::Theme::Light);
   });
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "traffic_lights/layout_math.h"
+#include "traffic_lights/controller.h"
 
 namespace kestrimo::desktop_chrome {
 

@@ -2,23 +2,18 @@
 
 #include <utility>
 
-#include "desktop_chrome/edge_resize.h"
 #include "desktop_chrome/gate.h"
 #include "desktop_chrome/traffic_light_geometry.h"
-#include "desktop_chrome/window_chrome.h"
 #include "traffic_lights/controller.h"
 
 namespace kestrimo::desktop_chrome {
 
 namespace {
 
-// Main thread: the controller of the window's chrome takes the geometry
-// and lays out.
+// Main thread: the window's controller takes the geometry and lays out.
 void place_buttons(const shell::AppHandle& app, const shell::WindowRef& window,
                    traffic_lights::Geometry geometry) {
-  auto chrome = window_chrome(app, window);
-  if (!chrome) return;
-  auto controller = traffic_lights::set_geometry(*chrome, geometry, app);
+  auto controller = traffic_lights::set_geometry(window, geometry, app);
   controller->store(geometry);
   controller->layout();
 }
@@ -37,8 +32,6 @@ Status desktop_sync_traffic_lights(const shell::AppHandle& app, const shell::Web
 }
 
 void install_initial_traffic_lights(const shell::AppHandle& app, const shell::WindowRef& window) {
-  if (!window_chrome(app, window)) return;
-  install_resize_monitor(app);
   place_buttons(app, window, kStartupGeometry);
 }
 

@@ -15,9 +15,8 @@ namespace kestrimo::desktop_chrome {
 Status desktop_sync_traffic_lights(const shell::AppHandle& app, const shell::WebviewRef& webview,
                                    double x, double y, double spacing);
 
-// Main thread, once, when the main window exists: installs the edge-resize
-// monitor and places the buttons at 28, 22, 23. A window without a chrome
-// is left alone, silently.
+// Main thread, once, when the main window exists: places the buttons at
+// 28, 22, 23. A window without buttons of its own is left alone, silently.
 void install_initial_traffic_lights(const shell::AppHandle& app, const shell::WindowRef& window);
 
 }  // namespace kestrimo::desktop_chrome

@@ -10,7 +10,6 @@
 #include "desktop_chrome/app_menu.h"
 #include "desktop_chrome/product_url.h"
 #include "desktop_chrome/traffic_light_sync.h"
-#include "desktop_chrome/window_chrome.h"
 #include "desktop_chrome/window_mode.h"
 #include "lib/app_options.h"
 #include "lib/command_policy.h"
@@ -53,11 +52,6 @@ Status setup(const shell::AppHandle& app, const LaunchOptions& launch) {
   if (definition == nullptr) return fail("main window configuration is required");
   auto window = app->create_window(window_options(*definition), webview_options(*definition, launch));
   if (!window) return fail(window.error());
-  // Without the material the page still works; it just has nothing behind it.
-  (void)(*window)->add_sidebar_material();
-  // The window's own buttons, as its definition allows them, placed at their
-  // start-up place; a window without them still works.
-  (void)desktop_chrome::window_chrome(app, *window, window_buttons(*definition));
   desktop_chrome::install_initial_traffic_lights(app, *window);
   managed_runtime::start(app);
   return ok();
@@ -111,7 +105,7 @@ void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {
   }
 }
 
-shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome, const LaunchOptions& launch) {
+shell::Handlers handlers(const LaunchOptions& launch) {
   // Bridge calls reach the invoke handler without the application handle;
   // it is learnt when the menu is built, before any page exists. Held weakly:
   // the shell owns these handlers, and they must not keep it alive.
@@ -125,9 +119,8 @@ shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome, const LaunchO
       .menu_event = on_menu_event,
       .invoke = invoke_handler(application),
       .setup =
-          [application, chrome, launch](const shell::AppHandle& app) {
+          [application, launch](const shell::AppHandle& app) {
             *application = app;
-            if (chrome) desktop_chrome::register_chrome_provider(*app, chrome);
             return setup(app, launch);
           },
       .page_load = on_page_load,
@@ -135,8 +128,8 @@ shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome, const LaunchO
   };
 }
 
-int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome, const LaunchOptions& launch) {
-  auto status = backend.run(app_options(config::app_config(), launch), handlers(std::move(chrome), launch));
+int run(shell::Backend& backend, const LaunchOptions& launch) {
+  auto status = backend.run(app_options(config::app_config(), launch), handlers(launch));
   if (!status) {
     std::fprintf(stderr, "error while building KESTRIMO desktop client: %s\n", status.error().c_str());
     return 1;

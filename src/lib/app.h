@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "chrome/chrome.h"
 #include "lib/command_line.h"
 #include "shell/shell.h"
 
@@ -15,26 +14,21 @@ namespace kestrimo::lib {
 // serialized form of each opened URL.
 inline constexpr std::string_view kAuthorizationCompletionUrl = "kestrimo://auth/feishu/complete";
 
-// Runs KESTRIMO on `backend`, with the window chrome that `chrome` gives the
-// backend's windows, until the application ends; returns the process exit
-// status. A failure to build the application is reported on standard error
+// Runs KESTRIMO on `backend` until the application ends; returns the process
+// exit status. A failure to build the application is reported on standard error
 // as "error while building KESTRIMO desktop client: …". `launch` holds the
 // command line's switches.
-int run(shell::Backend& backend, std::shared_ptr<chrome::Provider> chrome = nullptr,
-        const LaunchOptions& launch = {});
+int run(shell::Backend& backend, const LaunchOptions& launch = {});
 
 // The handlers `run` gives the shell; exposed for tests. Menu: the
 // application menu. Menu events: the menu's own items. Invoke: the command
-// policy, then the command table. Setup (which first registers `chrome` as
-// the application's window chrome, when given), page load and run events
-// below.
-shell::Handlers handlers(std::shared_ptr<chrome::Provider> chrome = nullptr, const LaunchOptions& launch = {});
+// policy, then the command table. Setup, page load and run events below.
+shell::Handlers handlers(const LaunchOptions& launch = {});
 
 // Setup handler: runs once when the event loop is ready. Creates the hidden
-// main window on the startup page with its document-start scripts, puts the
-// sidebar material behind it, gives it its own window buttons at their
-// start-up place (with the edge-resize monitor) and starts the managed
-// runtime.
+// main window on the startup page with its document-start scripts, the
+// sidebar material behind it and its own window buttons, places the buttons
+// at their start-up place and starts the managed runtime.
 Status setup(const shell::AppHandle& app, const LaunchOptions& launch = {});
 
 // Page-load handler: after a finished load of a product page in the main

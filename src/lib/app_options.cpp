@@ -66,6 +66,9 @@ shell::WindowOptions window_options(const config::WindowDefinition& definition) 
   options.all_workspaces = definition.visible_on_all_workspaces;
   options.skip_taskbar = definition.skip_taskbar;
   options.content_protected = definition.content_protected;
+  // The page leaves its sidebar rail transparent for the material to show.
+  options.backdrop = shell::WindowBackdrop::Sidebar;
+  options.buttons = window_buttons(definition);
   return options;
 }
 
@@ -85,10 +88,13 @@ shell::WebviewOptions webview_options(const config::WindowDefinition& definition
   };
 }
 
-chrome::WindowButtons window_buttons(const config::WindowDefinition& definition) {
+shell::WindowButtons window_buttons(const config::WindowDefinition& definition) {
   return {.close = definition.closable,
           .minimize = definition.minimizable,
-          .maximize = definition.resizable && definition.maximizable};
+          .maximize = definition.resizable && definition.maximizable,
+          .close_name = "关闭",
+          .minimize_name = "最小化",
+          .maximize_name = "最大化"};
 }
 
 }  // namespace kestrimo::lib

@@ -3,8 +3,9 @@
 // modules drive the platform. Application, event loop and exit; windows that
 // own a main webview and child webviews; document-start scripts, script
 // evaluation and webview hooks; the command bridge from page scripts; window
-// events and the process-wide pointer monitor; the menu model; main-thread
-// posting, timers, a task pool, state, paths and the system URL opener.
+// events, the window's own buttons, backdrop and appearance, and moves and
+// resizes handed to the window system; the menu model; main-thread posting,
+// timers, a task pool, state, paths and the system URL opener.
 //
 // One GTK/WebKitGTK implementation lives in shell/gtk; an in-memory one in
 // shell/memory serves the tests. Nothing in this header names a toolkit, and
@@ -275,6 +276,37 @@ class Webview {
 
 enum class Theme { Light, Dark };
 
+// What the window paints behind a transparent main webview.
+enum class WindowBackdrop {
+  None,
+  // A sidebar material in the window's theme: a light or dark sidebar
+  // colour, translucent where the screen is composited, flat while the
+  // window is inactive.
+  Sidebar,
+};
+
+// The window's own buttons (close, minimise, maximise), drawn round above
+// all of its content, for a window whose page fills it up to the top edge.
+// Each is a push button to assistive technologies, under its name here.
+struct WindowButtons {
+  bool close = true;
+  bool minimize = true;
+  bool maximize = true;
+  std::string close_name = "Close";
+  std::string minimize_name = "Minimize";
+  std::string maximize_name = "Maximize";
+};
+
+// Where the window's own buttons sit, in window points from the visible
+// window's top-left corner: the close button's centre (x, y) and the
+// distance between neighbouring centres, as a page would ask for it.
+struct ButtonGeometry {
+  double x = 0;
+  double y = 0;
+  double spacing = 0;
+  bool operator==(const ButtonGeometry&) const = default;
+};
+
 struct WindowOptions {
   std::string label;
   std::string title;
@@ -302,6 +334,9 @@ struct WindowOptions {
   bool all_workspaces = false;
   bool skip_taskbar = false;
   bool content_protected = false;
+  WindowBackdrop backdrop = WindowBackdrop::None;
+  // Unset: the window has none of its own.
+  std::optional<WindowButtons> buttons;
 };
 
 struct WindowState {
@@ -331,18 +366,6 @@ struct WindowEvent {
 // An edge or corner of a window, for resizes the window system carries out.
 enum class WindowEdge { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
 
-// The toolkit objects behind a window, for the native window chrome's own
-// toolkit implementation: the toplevel, the layer above the webviews where
-// our own widgets go (placed in points from the window's top-left), and the
-// slot below the main webview where the sidebar material goes. Opaque here.
-struct NativeWindowHandle {
-  enum class Kind { None, Gtk };
-  Kind kind = Kind::None;
-  void* toplevel = nullptr;
-  void* top_layer = nullptr;
-  void* base_slot = nullptr;
-};
-
 class Window {
  public:
   virtual ~Window() = default;
@@ -368,7 +391,16 @@ class Window {
   virtual Result<WindowState> state() const = 0;
   virtual Result<bool> is_fullscreen() const = 0;
   virtual Result<bool> is_resizable() const = 0;
+  // Switches the window's backdrop, its own buttons and its menus between
+  // light and dark together, in one frame, without a cross-fade.
   virtual Status set_theme(Theme theme) = 0;
+  // Places the window's own buttons: the centres snapped to whole device
+  // pixels (again whenever the scale factor changes), a centre at least half
+  // a button plus 2 points from the top and left, neighbours at least a
+  // button plus 4 points apart. They stay there through resizes,
+  // maximising and full screen: nothing but this call moves them. Fails for
+  // a window without buttons of its own.
+  virtual Status set_button_geometry(ButtonGeometry geometry) = 0;
   // Asks to close, as the window manager's close button does: the
   // application's close handling decides what happens.
   virtual Status request_close() = 0;
@@ -380,8 +412,9 @@ class Window {
   virtual Result<Size> min_size() const = 0;
   virtual Result<std::optional<Size>> max_size() const = 0;
 
-  // Starts a window-manager move from the primary-button press in progress.
-  // Fails when no primary button is held.
+  // Starts a window-manager (compositor) move from the primary-button press
+  // in progress, with that press's button and time, on every display
+  // server. Fails when no primary button is held.
   virtual Status start_dragging() = 0;
   // Starts a window-manager (compositor) resize by `edge` from the
   // primary-button press in progress; the window system follows the pointer
@@ -391,25 +424,6 @@ class Window {
   // Events of this window; the subscription ends with the window at the
   // latest. Main thread.
   virtual Subscription subscribe(std::function<void(const WindowEvent&)> handler) = 0;
-  virtual NativeWindowHandle native_handle() const = 0;
-
-  // Puts the sidebar material behind the window's content, where the
-  // transparent page lets it show through.
-  virtual Status add_sidebar_material() = 0;
-};
-
-// ---------------------------------------------------------------------------
-// The pointer, process-wide.
-
-struct PointerEvent {
-  enum class Kind { LeftDragged, LeftReleased };
-  Kind kind = Kind::LeftDragged;
-  Point position;  // screen points, top-down
-};
-
-struct PointerState {
-  Point position;  // screen points, top-down
-  bool left_pressed = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -511,16 +525,6 @@ class App {
   // Any thread. The webview / window with this label, or nullptr.
   virtual WebviewRef webview(std::string_view label) = 0;
   virtual WindowRef window(std::string_view label) = 0;
-
-  // Main thread. Left-button drags and releases anywhere in the application,
-  // seen before normal dispatch; every event goes on unchanged.
-  virtual Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) = 0;
-  virtual Result<PointerState> pointer_state() const = 0;
-  // Whether the application moves and sizes its windows itself, knowing
-  // where the pointer is on the screen (X11). Where it cannot (Wayland: a
-  // window cannot place itself and the pointer has no screen position), only
-  // the window system resizes, through Window::begin_resize_drag.
-  virtual bool places_windows() const = 0;
 
   // Asks the application to end, as Quit does. Any thread.
   virtual void request_exit() = 0;

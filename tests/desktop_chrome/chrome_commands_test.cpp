@@ -1,6 +1,6 @@
-// The chrome commands on the in-memory shell and window chrome: the
-// window-button sync with its ranges, the start-up placement, the edge
-// resize session and the sidebar appearance.
+// The chrome commands on the in-memory shell: the window-button sync with its
+// ranges, the start-up placement, the edge resize handed to the window
+// system and the sidebar appearance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,19 +10,16 @@
 #include <string>
 #include <thread>
 
-#include "chrome/memory/memory_chrome.h"
 #include "desktop_chrome/edge_resize.h"
 #include "desktop_chrome/sidebar_appearance.h"
 #include "desktop_chrome/traffic_light_sync.h"
-#include "desktop_chrome/window_chrome.h"
 #include "shell/memory/memory_shell.h"
 #include "traffic_lights/controller.h"
 
 namespace kestrimo::desktop_chrome {
 namespace {
 
-using chrome::Point;
-using chrome::Rect;
+using shell::Point;
 using shell::memory::MemoryApp;
 
 constexpr const char* kRestricted = "desktop controls are restricted to the main product window";
@@ -39,11 +36,6 @@ Status off_the_main_thread(const std::function<Status()>& command) {
   return status;
 }
 
-Point centre(const chrome::View& view) {
-  const Rect frame = view.frame();
-  return {frame.x + frame.width / 2, frame.y + frame.height / 2};
-}
-
 class ChromeCommands : public testing::Test {
  protected:
   void SetUp() override {
@@ -53,6 +45,7 @@ class ChromeCommands : public testing::Test {
     window.min_size = {1024, 680};
     window.position = shell::Point{100, 50};
     window.visible = true;
+    window.buttons = shell::WindowButtons{};
     shell::WebviewOptions webview;
     webview.label = "main";
     webview.url = kProductPage;
@@ -62,25 +55,31 @@ class ChromeCommands : public testing::Test {
     browser_view.label = "browser-docs";
     browser_view.url = kProductPage;
     ASSERT_TRUE(app->window("main")->add_child_webview(browser_view, {0, 0}, {10, 10}));
-    register_chrome_provider(*app, provider);
   }
 
-  void TearDown() override {
-    traffic_lights::MAIN.reset();
-    RESIZE_SESSION.reset();
-  }
+  void TearDown() override { traffic_lights::MAIN.reset(); }
 
   shell::WebviewRef main_webview() { return app->webview("main"); }
   shell::memory::MemoryWindow& main_window() { return *app->memory_window("main"); }
-  // The main window's chrome (made on first use).
-  std::shared_ptr<chrome::memory::MemoryWindow> buttons() {
-    (void)window_chrome(app, app->window("main"));
-    return provider->find(*app->window("main"));
+  // Where the main window's close and maximise buttons are.
+  Point close_centre() {
+    const auto& placed = main_window().button_placement;
+    return placed ? Point{placed->cx, placed->cy} : Point{-1, -1};
+  }
+  Point maximize_centre() {
+    const auto& placed = main_window().button_placement;
+    return placed ? Point{placed->cx + 2 * placed->sp, placed->cy} : Point{-1, -1};
+  }
+  // The calls of the main window whose names start with `prefix`.
+  std::vector<std::string> window_calls(std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& call : main_window().calls) {
+      if (call.starts_with(prefix)) found.push_back(call);
+    }
+    return found;
   }
 
   std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>();
-  std::shared_ptr<chrome::memory::MemoryProvider> provider =
-      std::make_shared<chrome::memory::MemoryProvider>();
 };
 
 // --- Window-button geometry.
@@ -97,19 +96,18 @@ class SyncRanges : public ChromeCommands, public testing::WithParamInterface<Syn
 
 TEST_P(SyncRanges, AcceptedGeometryMovesTheButtonsRefusedLeavesThem) {
   install_initial_traffic_lights(app, app->window("main"));
-  auto chrome = buttons();
-  ASSERT_EQ(centre(*chrome->close), (Point{28, 22}));
+  ASSERT_EQ(close_centre(), (Point{28, 22}));
 
   const SyncCase& c = GetParam();
   const Status status = desktop_sync_traffic_lights(app, main_webview(), c.x, c.y, c.spacing);
   EXPECT_EQ(outcome(status), c.outcome);
   app->run_pending();
   if (status) {
-    EXPECT_EQ(centre(*chrome->close), c.close);
-    EXPECT_EQ(centre(*chrome->maximize), (Point{c.close.x + 2 * c.spacing_laid, c.close.y}));
+    EXPECT_EQ(close_centre(), c.close);
+    EXPECT_EQ(maximize_centre(), (Point{c.close.x + 2 * c.spacing_laid, c.close.y}));
   } else {
-    EXPECT_EQ(centre(*chrome->close), (Point{28, 22}));
-    EXPECT_EQ(centre(*chrome->maximize), (Point{74, 22}));
+    EXPECT_EQ(close_centre(), (Point{28, 22}));
+    EXPECT_EQ(maximize_centre(), (Point{74, 22}));
   }
 }
 
@@ -127,17 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChromeCommands, SyncAnswersBeforeTheButtonsMove) {
   install_initial_traffic_lights(app, app->window("main"));
-  auto chrome = buttons();
   ASSERT_TRUE(off_the_main_thread([&] { return desktop_sync_traffic_lights(app, main_webview(), 80, 30, 24); }));
-  EXPECT_EQ(centre(*chrome->close), (Point{28, 22}));  // posted, not yet run
+  EXPECT_EQ(close_centre(), (Point{28, 22}));  // posted, not yet run
   EXPECT_GT(app->run_pending(), 0);
-  EXPECT_EQ(centre(*chrome->close), (Point{80, 30}));
+  EXPECT_EQ(close_centre(), (Point{80, 30}));
   EXPECT_EQ(traffic_lights::MAIN->geometry(), (traffic_lights::Geometry{80, 30, 24}));
 }
 
 TEST_F(ChromeCommands, CommandsRefuseCallersOtherThanTheMainProductWebview) {
   install_initial_traffic_lights(app, app->window("main"));
-  auto chrome = buttons();
+  main_window().calls.clear();
   app->memory_webview("browser-docs")->set_current_url(kProductPage);
   const shell::WebviewRef browser_view = app->webview("browser-docs");
   EXPECT_EQ(outcome(desktop_sync_traffic_lights(app, browser_view, 80, 30, 24)), kRestricted);
@@ -149,8 +146,9 @@ TEST_F(ChromeCommands, CommandsRefuseCallersOtherThanTheMainProductWebview) {
   EXPECT_EQ(outcome(desktop_set_sidebar_appearance(app, main_webview(), true)), kRestricted);
 
   EXPECT_EQ(app->queued(), 0);
-  EXPECT_EQ(centre(*chrome->close), (Point{28, 22}));
-  EXPECT_TRUE(chrome->appearances_set.empty());
+  EXPECT_EQ(close_centre(), (Point{28, 22}));
+  EXPECT_TRUE(window_calls("set_theme").empty());
+  EXPECT_TRUE(window_calls("begin_resize_drag").empty());
 }
 
 TEST_F(ChromeCommands, StartupPageMayPlaceTheButtons) {
@@ -166,127 +164,35 @@ TEST_F(ChromeCommands, PostingFailureIsTheCommandsFailure) {
   EXPECT_EQ(outcome(desktop_begin_resize(app, main_webview(), Edge::West)), shell::kLoopEnded);
 }
 
-TEST_F(ChromeCommands, WindowWithoutChromeGetsNoStartupPlacement) {
-  provider->window_for_error = "the window has no GTK chrome";
-  install_initial_traffic_lights(app, app->window("main"));
-  EXPECT_EQ(traffic_lights::MAIN, nullptr);
-  // Nor the resize monitor: a drag after a begun session moves nothing.
-  app->pointer = {{500, 300}, true};
-  begin_resize(app, app->window("main"), Edge::East);
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {560, 300}});
-  EXPECT_EQ(main_window().frame_value.width, 1440);
-}
-
-TEST_F(ChromeCommands, ControllerFollowsTheShellsWindowEvents) {
-  install_initial_traffic_lights(app, app->window("main"));
-  auto chrome = buttons();
-  ASSERT_TRUE(desktop_sync_traffic_lights(app, main_webview(), 80, 30, 24));
-  app->run_pending();
-  auto& webview = *app->memory_webview("main");
-  webview.evaluated_scripts.clear();
-
-  // Full screen through the shell: no layout in between, then the page
-  // hears the mode and the buttons go back to the page's place.
-  ASSERT_TRUE(main_window().set_fullscreen(true));
-  app->run_pending();
-  chrome->close->move_by_toolkit({0, 0, 14, 14});  // the toolkit's own placement
-  main_window().emit({shell::WindowEvent::Kind::Resized, main_window().current_state()});
-  EXPECT_EQ(chrome->close->frame(), (Rect{0, 0, 14, 14}));
-  EXPECT_EQ(webview.evaluated_scripts,
-            std::vector<std::string>{"window.__kestrimoChrome?.refresh(false, true);"});
-
-  ASSERT_TRUE(main_window().set_fullscreen(false));
-  app->run_pending();
-  EXPECT_EQ(webview.evaluated_scripts.back(), "window.__kestrimoChrome?.refresh(true, false);");
-  EXPECT_EQ(centre(*chrome->close), (Point{80, 30}));
-
-  // The window goes: the controller with it.
-  main_window().destroy();
-  app->run_pending();
-  EXPECT_EQ(traffic_lights::MAIN, nullptr);
+TEST_F(ChromeCommands, WindowWithoutButtonsIsLeftAloneAtStartUp) {
+  shell::WindowOptions plain;
+  plain.label = "plain";
+  ASSERT_TRUE(app->create_window(plain, {.label = "plain"}));
+  install_initial_traffic_lights(app, app->window("plain"));
+  EXPECT_FALSE(app->memory_window("plain")->button_geometry);
 }
 
 // --- Edge resize.
 
-TEST_F(ChromeCommands, DraggingTheWestEdgeMovesTheLeftSideOnly) {
+TEST_F(ChromeCommands, EdgeResizeIsHandedToTheWindowSystemOnTheMainThread) {
   install_initial_traffic_lights(app, app->window("main"));
-  app->pointer = {{103, 400}, true};
-  ASSERT_TRUE(off_the_main_thread([&] { return desktop_begin_resize(app, main_webview(), Edge::West); }));
-  ASSERT_FALSE(RESIZE_SESSION) << "the session starts on the main thread's turn";
-  app->run_pending();
-  ASSERT_TRUE(RESIZE_SESSION);
-
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {153, 420}});
-  EXPECT_EQ(main_window().frame_value, (Rect{150, 50, 1390, 900}));
-  // Past the minimum width: the width stays at the minimum, the right side
-  // where it was.
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {703, 420}});
-  EXPECT_EQ(main_window().frame_value, (Rect{516, 50, 1024, 900}));
-
-  app->fire_pointer({shell::PointerEvent::Kind::LeftReleased, {703, 420}});
-  EXPECT_FALSE(RESIZE_SESSION);
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {303, 420}});
-  EXPECT_EQ(main_window().frame_value, (Rect{516, 50, 1024, 900}));
-}
-
-TEST_F(ChromeCommands, DraggingTheTopEdgeUpGrowsTheWindow) {
-  install_initial_traffic_lights(app, app->window("main"));
-  app->pointer = {{700, 52}, true};
-  begin_resize(app, app->window("main"), Edge::North);
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {700, 22}});
-  EXPECT_EQ(main_window().frame_value, (Rect{100, 20, 1440, 930}));
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {700, 500}});
-  EXPECT_EQ(main_window().frame_value, (Rect{100, 270, 1440, 680}));
-}
-
-TEST_F(ChromeCommands, PressEndedBeforeTheTaskRanLeavesNoSession) {
-  install_initial_traffic_lights(app, app->window("main"));
-  app->pointer = {{103, 400}, true};
-  ASSERT_TRUE(off_the_main_thread([&] { return desktop_begin_resize(app, main_webview(), Edge::West); }));
-  app->pointer.left_pressed = false;  // released before the main thread's turn
-  app->run_pending();
-  EXPECT_FALSE(RESIZE_SESSION);
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {153, 400}});
-  EXPECT_EQ(main_window().frame_value, (Rect{100, 50, 1440, 900}));
-}
-
-TEST_F(ChromeCommands, HiddenOrClosedWindowEndsTheSession) {
-  install_initial_traffic_lights(app, app->window("main"));
-  app->pointer = {{103, 400}, true};
-  begin_resize(app, app->window("main"), Edge::West);
-  ASSERT_TRUE(main_window().hide());
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {153, 400}});
-  EXPECT_FALSE(RESIZE_SESSION);
-  EXPECT_EQ(main_window().frame_value, (Rect{100, 50, 1440, 900}));
-
-  ASSERT_TRUE(main_window().show());
-  begin_resize(app, app->window("main"), Edge::West);
-  ASSERT_TRUE(RESIZE_SESSION);
-  main_window().destroy();
-  app->fire_pointer({shell::PointerEvent::Kind::LeftDragged, {153, 400}});
-  EXPECT_FALSE(RESIZE_SESSION);
-}
-
-TEST_F(ChromeCommands, WhereWindowsCannotPlaceThemselvesTheWindowSystemResizes) {
-  install_initial_traffic_lights(app, app->window("main"));
-  app->places_windows_itself = false;  // as on Wayland
-  app->pointer = {{103, 400}, true};
-  main_window().calls.clear();
   for (Edge edge : {Edge::West, Edge::NorthEast}) {
-    ASSERT_TRUE(desktop_begin_resize(app, main_webview(), edge));
+    ASSERT_TRUE(off_the_main_thread([&] { return desktop_begin_resize(app, main_webview(), edge); }));
   }
+  EXPECT_TRUE(window_calls("begin_resize_drag").empty()) << "it starts on the main thread's turn";
   app->run_pending();
-  std::vector<std::string> resizes;
-  for (const auto& call : main_window().calls) {
-    if (call.starts_with("begin_resize_drag")) resizes.push_back(call);
-  }
-  EXPECT_EQ(resizes, (std::vector<std::string>{"begin_resize_drag(West)", "begin_resize_drag(NorthEast)"}));
-  EXPECT_FALSE(RESIZE_SESSION);
+  EXPECT_EQ(window_calls("begin_resize_drag"),
+            (std::vector<std::string>{"begin_resize_drag(West)", "begin_resize_drag(NorthEast)"}));
+}
+
+TEST_F(ChromeCommands, PressEndedBeforeTheTaskRanStartsNothingAndReportsNothing) {
+  main_window().errors["begin_resize_drag(West)"] = "no primary-button press in progress";
+  EXPECT_EQ(outcome(desktop_begin_resize(app, main_webview(), Edge::West)), "ok");
+  app->run_pending();
+  EXPECT_EQ(main_window().frame_value, (shell::Rect{100, 50, 1440, 900}));
 }
 
 TEST_F(ChromeCommands, WindowThatCannotResizeOrIsFullScreenIsLeftAlone) {
-  install_initial_traffic_lights(app, app->window("main"));
-  app->pointer = {{103, 400}, true};
   main_window().resizable = false;
   EXPECT_EQ(outcome(desktop_begin_resize(app, main_webview(), Edge::West)), "ok");
   main_window().resizable = true;
@@ -294,7 +200,7 @@ TEST_F(ChromeCommands, WindowThatCannotResizeOrIsFullScreenIsLeftAlone) {
   EXPECT_EQ(outcome(desktop_begin_resize(app, main_webview(), Edge::West)), "ok");
   EXPECT_EQ(app->queued(), 0);
   app->run_pending();
-  EXPECT_FALSE(RESIZE_SESSION);
+  EXPECT_TRUE(window_calls("begin_resize_drag").empty());
 }
 
 TEST_F(ChromeCommands, UnreadableWindowModeIsTheCommandsFailure) {
@@ -310,17 +216,16 @@ TEST_F(ChromeCommands, UnreadableWindowModeIsTheCommandsFailure) {
 // --- Sidebar appearance.
 
 TEST_F(ChromeCommands, AppearanceIsSetOnTheMainThreadEachTimeItIsSent) {
-  install_initial_traffic_lights(app, app->window("main"));
-  auto chrome = buttons();
+  main_window().calls.clear();
   ASSERT_TRUE(off_the_main_thread([&] { return desktop_set_sidebar_appearance(app, main_webview(), true); }));
-  EXPECT_TRUE(chrome->appearances_set.empty());
+  EXPECT_TRUE(window_calls("set_theme").empty());
   app->run_pending();
   ASSERT_TRUE(desktop_set_sidebar_appearance(app, main_webview(), true));
   ASSERT_TRUE(desktop_set_sidebar_appearance(app, main_webview(), false));
   app->run_pending();
-  EXPECT_EQ(chrome->appearances_set,
-            (std::vector<chrome::Appearance>{chrome::Appearance::Dark, chrome::Appearance::Dark,
-                                             chrome::Appearance::Light}));
+  EXPECT_EQ(window_calls("set_theme"),
+            (std::vector<std::string>{"set_theme(dark)", "set_theme(dark)", "set_theme(light)"}));
+  EXPECT_EQ(main_window().theme, shell::Theme::Light);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display_session.h"
+#include "shell/gtk/handles.h"
 #include "shell_harness.h"
 
 namespace kestrimo::gtk_test {
@@ -50,14 +51,14 @@ class ChildWebviewTest : public testing::Test {
     return *child;
   }
 
-  // The screen point of `point` in the window's content (the top layer where
+  // The screen point of `point` in the window's content (the layer where
   // child webviews go).
   static void content_point(const shell::WindowRef& window, int x, int y, int& screen_x, int& screen_y) {
-    const auto handle = window->native_handle();
+    shell::gtk::WindowCore* core = shell::gtk::window_core(*window);
     int in_window_x = 0, in_window_y = 0;
-    gtk_widget_translate_coordinates(static_cast<GtkWidget*>(handle.top_layer), static_cast<GtkWidget*>(handle.toplevel),
-                                     x, y, &in_window_x, &in_window_y);
-    window_origin(static_cast<GtkWindow*>(handle.toplevel), screen_x, screen_y);
+    gtk_widget_translate_coordinates(GTK_WIDGET(core->child_layer()), GTK_WIDGET(core->native()), x, y,
+                                     &in_window_x, &in_window_y);
+    window_origin(core->native(), screen_x, screen_y);
     screen_x += in_window_x;
     screen_y += in_window_y;
   }

@@ -1,5 +1,7 @@
 #include "shell_harness.h"
 
+#include "shell/gtk/handles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "glib/glib_raii.h"
 #include "shell/embedded.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/handles.h"
 
 namespace kestrimo::gtk_test {
 
@@ -185,7 +188,8 @@ std::string evaluate(const shell::WebviewRef& webview, const std::string& expres
 }
 
 GtkWindow* native_window(const shell::WindowRef& window) {
-  return static_cast<GtkWindow*>(window->native_handle().toplevel);
+  shell::gtk::WindowCore* core = window ? shell::gtk::window_core(*window) : nullptr;
+  return core != nullptr ? core->native() : nullptr;
 }
 
 WebKitWebView* native_view(const shell::WindowRef& window, const std::string& label) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chrome/gtk/sidebar_material.h"
+#include "shell/gtk/chrome/sidebar_material.h"
 #include "display_session.h"
 #include "shell/embedded.h"
 #include "shell_harness.h"
@@ -164,22 +164,23 @@ TEST_F(GtkWindowTest, PageIsPaintedUpToTheTopEdge) {
 
 TEST_F(GtkWindowTest, SidebarMaterialShowsThroughTransparentPageAndDimsWhenInactive) {
   auto status = shell.run([&](const shell::AppHandle& app) {
-    auto window = create_main_window(app, shell);
+    shell::WindowOptions options = main_window_options();
+    options.backdrop = shell::WindowBackdrop::Sidebar;
+    auto window = create_window(app, shell, options, main_webview_options());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->add_sidebar_material());
     ASSERT_TRUE(show_and_wait(window));
     ASSERT_TRUE(window->focus());
     ASSERT_TRUE(wait_until([&] { return gtk_window_is_active(native_window(window)); }));
     ASSERT_TRUE(window->main_webview()->evaluate_script(
         "document.documentElement.style.background = 'transparent'"));
 
-    auto to_rgb = [](chrome::gtk::MaterialColor color) {
+    auto to_rgb = [](shell::gtk::MaterialColor color) {
       return Rgb{static_cast<int>(color.red * 255 + 0.5), static_cast<int>(color.green * 255 + 0.5),
                  static_cast<int>(color.blue * 255 + 0.5)};
     };
     // Xvfb has no compositor, so the material is opaque here.
-    const Rgb active = to_rgb(chrome::gtk::material_color(chrome::gtk::Appearance::Light, true, false));
-    const Rgb inactive = to_rgb(chrome::gtk::material_color(chrome::gtk::Appearance::Light, false, false));
+    const Rgb active = to_rgb(shell::gtk::material_color(shell::Theme::Light, true, false));
+    const Rgb inactive = to_rgb(shell::gtk::material_color(shell::Theme::Light, false, false));
     ASSERT_NE(active, inactive);
     EXPECT_TRUE(wait_for_pixel(native_window(window), 700, 450, active));
 
@@ -194,7 +195,7 @@ TEST_F(GtkWindowTest, SidebarMaterialShowsThroughTransparentPageAndDimsWhenInact
     // The dark variant is one switch away.
     ASSERT_TRUE(window->set_theme(shell::Theme::Dark));
     EXPECT_TRUE(wait_for_pixel(native_window(window), 700, 450,
-                               to_rgb(chrome::gtk::material_color(chrome::gtk::Appearance::Dark,
+                               to_rgb(shell::gtk::material_color(shell::Theme::Dark,
                                                                   false, false))));
     gtk_widget_destroy(other);
   });

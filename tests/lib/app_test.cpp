@@ -89,12 +89,18 @@ TEST(Setup, CreatesTheHiddenMainWindowOnTheStartupPageThenStartsTheRuntime) {
   EXPECT_EQ(webview->options().scripts[1].source, page_scripts::frame_relay_js);
   EXPECT_EQ(webview->options().scripts[1].scope, shell::ScriptScope::AllFrames);
   EXPECT_TRUE(webview->navigations.empty());
-  EXPECT_TRUE(window->has_sidebar_material);
+  EXPECT_EQ(options.backdrop, shell::WindowBackdrop::Sidebar);
+  ASSERT_TRUE(options.buttons);
+  EXPECT_TRUE(options.buttons->close && options.buttons->minimize && options.buttons->maximize);
+  EXPECT_EQ(options.buttons->close_name, "关闭");
+  EXPECT_EQ(options.buttons->minimize_name, "最小化");
+  EXPECT_EQ(options.buttons->maximize_name, "最大化");
 
-  // The window stayed hidden until the start failure had been handed to the
-  // startup page; only then was it shown and focused.
-  const std::vector<std::string> expected_calls = {"add_sidebar_material", "main.evaluate_script", "show",
-                                                   "main.focus"};
+  // The buttons went to their start-up place first. The window stayed
+  // hidden until the start failure had been handed to the startup page;
+  // only then was it shown and focused.
+  const std::vector<std::string> expected_calls = {"is_fullscreen", "set_button_geometry", "main.evaluate_script",
+                                                   "show", "main.focus"};
   EXPECT_EQ(window->calls, expected_calls);
   EXPECT_EQ(webview->evaluated_scripts,
             std::vector<std::string>{R"(window.kestrimoStartupFailed?.("no resource directory here");)"});
@@ -108,12 +114,12 @@ TEST(Setup, ReturnsTheShellErrorWhenTheWindowCannotBeCreated) {
   EXPECT_EQ(status.error(), "no display");
 }
 
-TEST(Setup, AWindowWithoutSidebarMaterialStillStartsTheRuntime) {
+TEST(Setup, AWindowWhoseButtonsCannotBePlacedStillStartsTheRuntime) {
   auto app = app_without_resources();
-  app->window_errors["add_sidebar_material"] = "no compositor";
+  app->window_errors["set_button_geometry"] = "no buttons";
   ASSERT_TRUE(setup(app));
   auto window = app->memory_window("main");
-  EXPECT_FALSE(window->has_sidebar_material);
+  EXPECT_FALSE(window->button_geometry);
   EXPECT_EQ(window->memory_main_webview()->evaluated_scripts.size(), 1u);
   EXPECT_TRUE(window->visible);
 }

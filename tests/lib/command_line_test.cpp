@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AutomationOptions, ReachTheShellOnlyWithTheSwitch) {
   for (bool automation : {false, true}) {
     shell::memory::MemoryBackend backend(shell::memory::MemoryPaths{}, [](shell::memory::MemoryApp&) {});
-    EXPECT_EQ(run(backend, nullptr, LaunchOptions{.automation = automation}), 0);
+    EXPECT_EQ(run(backend, LaunchOptions{.automation = automation}), 0);
     EXPECT_EQ(backend.app->options().automation, automation);
     auto main = backend.app->memory_window("main");
     ASSERT_NE(main, nullptr);

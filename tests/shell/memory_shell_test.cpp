@@ -217,19 +217,20 @@ TEST(WindowEvents, ArriveFromTheLoopInTheOrderTheWindowWouldReportThem) {
   EXPECT_EQ(*(*window)->inner_size(), (PixelSize{800, 600}));
 }
 
-TEST(Pointer, MonitorsHearEveryEventUntilTheirSubscriptionGoes) {
+TEST(WindowButtons, PlacedOnlyOnAWindowThatHasThem) {
   auto app = std::make_shared<MemoryApp>();
-  std::vector<PointerEvent::Kind> heard;
-  auto monitor = app->monitor_pointer([&](const PointerEvent& event) { heard.push_back(event.kind); });
-  app->fire_pointer({.kind = PointerEvent::Kind::LeftDragged, .position = {5, 6}});
-  app->fire_pointer({.kind = PointerEvent::Kind::LeftReleased, .position = {5, 6}});
-  monitor.reset();
-  app->fire_pointer({.kind = PointerEvent::Kind::LeftDragged, .position = {7, 8}});
-  EXPECT_EQ(heard, (std::vector<PointerEvent::Kind>{PointerEvent::Kind::LeftDragged, PointerEvent::Kind::LeftReleased}));
-  app->pointer = {.position = {1, 2}, .left_pressed = true};
-  EXPECT_TRUE(app->pointer_state()->left_pressed);
-  app->errors["pointer_state"] = "no pointer device";
-  EXPECT_EQ(app->pointer_state().error(), "no pointer device");
+  auto plain = app->create_window({.label = "plain"}, {.label = "plain"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)->set_button_geometry({28, 22, 23}).error(), "the window has no buttons of its own");
+
+  auto with_buttons = app->create_window({.label = "main", .buttons = WindowButtons{}}, {.label = "main"});
+  ASSERT_TRUE(with_buttons);
+  auto window = app->memory_window("main");
+  window->scale = 2;
+  ASSERT_TRUE((*with_buttons)->set_button_geometry({28.3, 3, 10}));
+  EXPECT_EQ(window->button_geometry, (ButtonGeometry{28.3, 3, 10}));
+  // Clamped for the real buttons' size, then snapped at the window's scale.
+  EXPECT_EQ(window->button_placement, (ButtonPlacement{28.5, 9, 18}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "glib/call_on_main.h"
-#include "shell/gtk/display_kind.h"
 #include "shell/gtk/web_context.h"
 
 namespace kestrimo::shell::gtk {
@@ -57,9 +56,7 @@ GtkApp::GtkApp(GtkApplication* application, const AppOptions& options, const Han
       workers_(worker_count()),
       exit_(queue_, [this] { hide_windows(); }, std::move(announce_exit), std::move(quit)),
       allows_automation_(options.automation),
-      web_extensions_dir_(options.web_extensions_dir) {
-  pointer_.install();
-}
+      web_extensions_dir_(options.web_extensions_dir) {}
 
 // Everything that holds a toolkit object went in close(), on the main thread.
 GtkApp::~GtkApp() = default;
@@ -115,19 +112,6 @@ Result<WindowRef> GtkApp::create_window(WindowOptions window, WebviewOptions web
   // A window of this label that went from outside has left only its husk.
   windows_.insert_or_assign(label, std::move(*core));
   return handle;
-}
-
-Subscription GtkApp::monitor_pointer(std::function<void(const PointerEvent&)> handler) {
-  if (!glib::MainThreadQueue::on_main_thread()) return {};
-  return pointer_.subscribe(std::move(handler));
-}
-
-Result<PointerState> GtkApp::pointer_state() const {
-  return glib::call_on_main<PointerState>(*queue_, [] { return PointerMonitor::state(); });
-}
-
-bool GtkApp::places_windows() const {
-  return display_places_windows(gdk_display_get_default());
 }
 
 void GtkApp::request_exit() {
@@ -259,7 +243,6 @@ void GtkApp::end_loop() { queue_->close(); }
 
 void GtkApp::close() {
   queue_->close();
-  pointer_.uninstall();
   for (const auto& weak : timers_) {
     if (auto timer = weak.lock()) timer->stop();
   }

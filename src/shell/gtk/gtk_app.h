@@ -31,7 +31,6 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/exit_control.h"
 #include "shell/gtk/path_service.h"
-#include "shell/gtk/pointer_monitor.h"
 #include "shell/gtk/registry.h"
 #include "shell/gtk/window_core.h"
 #include "shell/shell.h"
@@ -56,9 +55,6 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   Result<WindowRef> create_window(WindowOptions window, WebviewOptions webview) override;
   WebviewRef webview(std::string_view label) override { return registry_.webview(label); }
   WindowRef window(std::string_view label) override { return registry_.window(label); }
-  Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) override;
-  Result<PointerState> pointer_state() const override;
-  bool places_windows() const override;
   void request_exit() override;
   Result<std::unique_ptr<ExitHold>> hold_exit() override;
 
@@ -102,7 +98,6 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   glib::WorkerPool workers_;
   Registry registry_;
   ExitControl exit_;
-  PointerMonitor pointer_;
   const bool allows_automation_;
   glib::GRef<WebKitWebContext> web_context_;
   std::string web_extensions_dir_;

@@ -190,6 +190,10 @@ Result<bool> WindowHandle::is_resizable() const {
 Status WindowHandle::set_theme(Theme theme) {
   return on_core_status([theme](WindowCore& core) { return core.set_theme(theme); });
 }
+
+Status WindowHandle::set_button_geometry(ButtonGeometry geometry) {
+  return on_core_status([geometry](WindowCore& core) { return core.set_button_geometry(geometry); });
+}
 Status WindowHandle::request_close() {
   return on_core_status([](WindowCore& core) { return core.request_close(); });
 }
@@ -226,14 +230,9 @@ Subscription WindowHandle::subscribe(std::function<void(const WindowEvent&)> han
   return slot_->core->subscribe(std::move(handler));
 }
 
-NativeWindowHandle WindowHandle::native_handle() const {
-  auto handle = on_core<NativeWindowHandle>(
-      [](WindowCore& core) -> Result<NativeWindowHandle> { return core.native_handle(); });
-  return handle ? *handle : NativeWindowHandle{};
-}
-
-Status WindowHandle::add_sidebar_material() {
-  return on_core_status([](WindowCore& core) { return core.add_sidebar_material(); });
+WindowCore* window_core(const Window& window) {
+  const auto* handle = dynamic_cast<const WindowHandle*>(&window);
+  return handle != nullptr ? handle->core() : nullptr;
 }
 
 }  // namespace kestrimo::shell::gtk

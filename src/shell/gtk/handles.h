@@ -77,6 +77,7 @@ class WindowHandle final : public Window {
   Result<bool> is_fullscreen() const override;
   Result<bool> is_resizable() const override;
   Status set_theme(Theme theme) override;
+  Status set_button_geometry(ButtonGeometry geometry) override;
   Status request_close() override;
 
   Result<PixelSize> inner_size() const override;
@@ -89,8 +90,10 @@ class WindowHandle final : public Window {
   Status begin_resize_drag(WindowEdge edge) override;
 
   Subscription subscribe(std::function<void(const WindowEvent&)> handler) override;
-  NativeWindowHandle native_handle() const override;
-  Status add_sidebar_material() override;
+
+  // The GTK window behind the handle, for this implementation's own tests
+  // and tools; nullptr once closed. Main thread.
+  WindowCore* core() const { return slot_->core; }
 
  private:
   template <class T>
@@ -104,5 +107,9 @@ class WindowHandle final : public Window {
   std::shared_ptr<WindowSlot> slot_;
   const WebviewRef main_webview_;
 };
+
+// The GTK window behind `window` when it is one of this shell's, or nullptr.
+// Main thread.
+WindowCore* window_core(const Window& window);
 
 }  // namespace kestrimo::shell::gtk

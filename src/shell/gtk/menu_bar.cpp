@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/gtk/accelerator.h"
+#include "shell/gtk/window_frame.h"
 
 namespace kestrimo::shell::gtk {
 
@@ -186,7 +187,10 @@ GtkWidget* MenuBar::popup(GtkWindow* window) {
   GtkMenu* menu = GTK_MENU(popup_.get());
   // Attached to the window, the menu finds the application's actions there.
   gtk_menu_attach_to_widget(menu, GTK_WIDGET(window), nullptr);
-  const GdkRectangle corner{0, 0, 1, 1};
+  // At the visible window's corner: the surface's own corner lies out in
+  // the client-side shadow, which the window system shows as desktop.
+  const Margins shadow = shadow_margins(window);
+  const GdkRectangle corner{int(shadow.left), int(shadow.top), 1, 1};
   gtk_menu_popup_at_rect(menu, surface, &corner, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
   return popup_.get();
 }

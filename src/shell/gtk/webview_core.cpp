@@ -276,7 +276,7 @@ void WebviewCore::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 
 gboolean WebviewCore::on_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept {
   if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-    static_cast<WebviewCore*>(self)->window_.note_primary_press(event->x_root, event->y_root);
+    static_cast<WebviewCore*>(self)->window_.note_primary_press(event->x_root, event->y_root, event->time);
   }
   return FALSE;  // the press goes on to WebKit
 }
@@ -359,7 +359,7 @@ Status WebviewCore::set_position(Point position) {
   // GTK places widgets on whole points.
   bounds_.x = std::round(position.x);
   bounds_.y = std::round(position.y);
-  gtk_fixed_move(window_.top_layer(), widget(), static_cast<int>(bounds_.x), static_cast<int>(bounds_.y));
+  gtk_fixed_move(window_.child_layer(), widget(), static_cast<int>(bounds_.x), static_cast<int>(bounds_.y));
   return ok();
 }
 

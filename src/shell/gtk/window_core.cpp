@@ -1,5 +1,6 @@
 #include "shell/gtk/window_core.h"
 
+#include <cmath>
 #include <utility>
 
 #include "shell/gtk/gtk_app.h"
@@ -33,7 +34,7 @@ Result<std::unique_ptr<WindowCore>> WindowCore::create(GtkApp& app, WindowOption
   core->main_webview_ = std::move(*main);
   GtkWidget* view = core->main_webview_->widget();
   gtk_overlay_add_overlay(GTK_OVERLAY(core->overlay_), view);
-  gtk_overlay_reorder_overlay(GTK_OVERLAY(core->overlay_), view, 0);  // below the top layer
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(core->overlay_), view, 0);  // below both layers
   gtk_widget_show(view);
 
   auto webview_handle = std::make_shared<WebviewHandle>(webview.label, app.queue(), core->main_webview_->slot());
@@ -55,7 +56,8 @@ WindowCore::WindowCore(Key, GtkApp& app, const WindowOptions& options)
       subscribers_(std::make_shared<Subscribers>()) {
   slot_->core = this;
   window_ = glib::GRef<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(app.application())));
-  build_layout();
+  theme_ = options.theme;
+  build_layout(options);
   apply_options(options);
 
   GtkWindow* window = window_.get();
@@ -71,19 +73,30 @@ WindowCore::WindowCore(Key, GtkApp& app, const WindowOptions& options)
   connections_.push_back(glib::connect_signal(window, "window-state-event", on_window_state, this));
   connections_.push_back(glib::connect_signal(window, "notify::is-active", on_active, this));
   connections_.push_back(glib::connect_signal(window, "notify::scale-factor", on_scale_factor, this));
+  connections_.push_back(glib::SignalConnection(
+      window, g_signal_connect_after(window, "size-allocate", G_CALLBACK(on_size_allocate), this)));
 }
 
 WindowCore::~WindowCore() { shut_down(); }
 
-void WindowCore::build_layout() {
+void WindowCore::build_layout(const WindowOptions& options) {
   overlay_ = gtk_overlay_new();
-  base_slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_container_add(GTK_CONTAINER(overlay_), base_slot_);
-  top_layer_ = gtk_fixed_new();
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), top_layer_);
-  // Input falls through the empty layer to the page; its children (child
-  // webviews, the window buttons) still receive their own.
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), top_layer_, TRUE);
+  if (options.backdrop == WindowBackdrop::Sidebar) {
+    material_ = SidebarMaterial::create(theme_);
+    gtk_container_add(GTK_CONTAINER(overlay_), material_->widget());
+  }
+  // Input falls through the empty parts of both layers to the page; their
+  // children (child webviews, the buttons) still receive their own.
+  child_layer_ = gtk_fixed_new();
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), child_layer_);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), child_layer_, TRUE);
+  button_layer_ = gtk_fixed_new();
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), button_layer_);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), button_layer_, TRUE);
+  if (options.buttons) {
+    buttons_ = std::make_unique<WindowButtonRow>(GTK_FIXED(button_layer_), *options.buttons, theme_,
+                                                 [this](ButtonKind kind) { on_button_clicked(kind); });
+  }
   gtk_container_add(GTK_CONTAINER(window_.get()), overlay_);
   // Everything inside is shown now; the window itself only by show().
   gtk_widget_show_all(overlay_);
@@ -97,19 +110,13 @@ void WindowCore::apply_options(const WindowOptions& options) {
   }
   min_size_ = options.min_size;
   max_size_ = options.max_size;
-  GdkGeometry geometry{};
-  int hints = 0;
+  // The minimum belongs to the visible window: as the content's size
+  // request, GTK adds the shadow to the surface's minimum and takes it off
+  // again in what it tells the window system, on X11 and Wayland alike.
   if (min_size_.width > 0 || min_size_.height > 0) {
-    geometry.min_width = int(min_size_.width);
-    geometry.min_height = int(min_size_.height);
-    hints |= GDK_HINT_MIN_SIZE;
+    gtk_widget_set_size_request(overlay_, int(std::ceil(min_size_.width)), int(std::ceil(min_size_.height)));
   }
-  if (max_size_) {
-    geometry.max_width = int(max_size_->width);
-    geometry.max_height = int(max_size_->height);
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+  update_max_size_hint();
   if (options.position) gtk_window_move(window, int(options.position->x), int(options.position->y));
 
   gtk_window_set_resizable(window, options.resizable);
@@ -121,7 +128,6 @@ void WindowCore::apply_options(const WindowOptions& options) {
   apply_window_style(window, {.overlay_title_bar = options.decorations && options.overlay_title_bar,
                               .title_hidden = options.decorations && options.title_hidden,
                               .transparent = options.transparent});
-  theme_ = options.theme;
   // The page owns the whole window; the menu lives in the application.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
 
@@ -168,7 +174,7 @@ Result<WebviewRef> WindowCore::add_child_webview(WebviewOptions options, Point p
   auto created = WebviewCore::create(app_, *this, std::move(options), false);
   if (!created) return fail(created.error());
   WebviewCore& child = **created;
-  gtk_fixed_put(top_layer(), child.widget(), 0, 0);
+  gtk_fixed_put(child_layer(), child.widget(), 0, 0);
   if (auto placed = child.set_position(position); !placed) {
     child.shut_down();
     return fail(placed.error());
@@ -217,17 +223,32 @@ void WindowCore::emit(WindowEvent::Kind kind) {
   for (const auto& handler : handlers) handler(event);
 }
 
-NativeWindowHandle WindowCore::native_handle() const {
-  return {NativeWindowHandle::Kind::Gtk, window_.get(), top_layer_, base_slot_};
+void WindowCore::update_max_size_hint() {
+  if (!max_size_) return;
+  // A geometry hint is taken for the whole surface and GTK takes the shadow
+  // off before it tells the window system, so the shadow is added here.
+  const Margins margins = shadow_margins(window_.get());
+  max_size_margins_ = margins;
+  GdkGeometry geometry{};
+  geometry.max_width = int(std::ceil(max_size_->width + margins.left + margins.right));
+  geometry.max_height = int(std::ceil(max_size_->height + margins.top + margins.bottom));
+  gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MAX_SIZE);
 }
 
-Status WindowCore::add_sidebar_material() {
-  if (material_) return ok();
-  material_ = chrome::gtk::SidebarMaterial::create(theme_ == Theme::Dark ? chrome::gtk::Appearance::Dark
-                                                                         : chrome::gtk::Appearance::Light);
-  gtk_box_pack_start(GTK_BOX(base_slot_), material_->widget(), TRUE, TRUE, 0);
-  gtk_widget_show(material_->widget());
-  return ok();
+void WindowCore::on_button_clicked(ButtonKind kind) {
+  // What the window manager's own buttons would do; a close becomes the
+  // application's close handling.
+  switch (kind) {
+    case ButtonKind::Close:
+      (void)request_close();
+      break;
+    case ButtonKind::Minimize:
+      (void)minimize();
+      break;
+    case ButtonKind::Maximize:
+      (void)toggle_maximize();
+      break;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -275,7 +296,30 @@ void WindowCore::on_active(GObject*, GParamSpec*, gpointer self) noexcept {
 }
 
 void WindowCore::on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept {
-  static_cast<WindowCore*>(self)->emit(WindowEvent::Kind::ScaleFactorChanged);
+  auto& core = *static_cast<WindowCore*>(self);
+  // Snapped to the new device pixels.
+  if (core.buttons_) core.buttons_->place_again();
+  core.emit(WindowEvent::Kind::ScaleFactorChanged);
+}
+
+void WindowCore::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self) noexcept {
+  // The shadow is known once the window is laid out, and changes with
+  // maximising, tiling and full screen. The hint is set after the
+  // allocation, which must not be changed while it runs.
+  auto& core = *static_cast<WindowCore*>(self);
+  if (!core.max_size_ || core.max_size_hint_update_ ||
+      shadow_margins(core.window_.get()) == core.max_size_margins_) {
+    return;
+  }
+  core.max_size_hint_update_ = glib::SourceId(g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        auto& window = *static_cast<WindowCore*>(data);
+        window.max_size_hint_update_.forget();
+        window.update_max_size_hint();
+        return G_SOURCE_REMOVE;
+      },
+      self, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -303,6 +347,8 @@ void WindowCore::shut_down() {
   slot_->closed = true;
   app_.registry().remove_window(label_);
   connections_.clear();
+  max_size_hint_update_.remove();
+  buttons_.reset();
   material_.reset();
   if (!gone_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }

@@ -2,12 +2,15 @@
 // The main-thread object behind a window handle: a GtkApplicationWindow with
 // its main webview and child webviews.
 //
-// Layout, bottom to top, in a GtkOverlay that fills the window's content:
-//   1. the base slot, which receives the sidebar material;
+// Layout, bottom to top, in a GtkOverlay that fills the visible window:
+//   1. the backdrop: the sidebar material, or nothing;
 //   2. the main WebKitWebView, filling the window;
-//   3. the top layer, a GtkFixed for child webviews and the native chrome's
-//      own widgets, placed in points; input falls through where it has no
-//      children.
+//   3. the child layer, a GtkFixed for child webviews placed in points;
+//   4. the button layer, a GtkFixed with the window's own buttons, above
+//      every webview whatever is added later.
+// Input falls through both layers where they have no children. The overlay
+// spans the visible window: its size request carries the minimum size, so
+// GTK adds the client-side shadow around it in the hints it sends.
 //
 // Main thread only. Owned by the GtkApp. Closing requests (the window
 // manager's close, `request_close`) become the application's exit request;
@@ -24,8 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "chrome/gtk/sidebar_material.h"
 #include "glib/glib_raii.h"
+#include "shell/gtk/chrome/sidebar_material.h"
+#include "shell/gtk/chrome/window_buttons.h"
+#include "shell/gtk/window_frame.h"
 #include "shell/gtk/registry.h"
 #include "shell/gtk/webview_core.h"
 #include "shell/shell.h"
@@ -45,7 +50,11 @@ class WindowCore {
 
   const std::string& label() const { return label_; }
   GtkWindow* native() const { return window_.get(); }
-  GtkFixed* top_layer() const { return GTK_FIXED(top_layer_); }
+  GtkFixed* child_layer() const { return GTK_FIXED(child_layer_); }
+  // The widget that spans the visible window (no client-side shadow).
+  GtkWidget* content() const { return overlay_; }
+  // The window's own buttons, or nullptr.
+  const WindowButtonRow* buttons() const { return buttons_.get(); }
   const std::shared_ptr<WindowSlot>& slot() const { return slot_; }
   const WindowRef& handle() const { return handle_; }
   WebviewCore* main_webview() const { return main_webview_.get(); }
@@ -68,6 +77,8 @@ class WindowCore {
   WindowState state() const;
   bool is_resizable() const;
   Status set_theme(Theme theme);
+  Theme theme() const { return theme_; }
+  Status set_button_geometry(ButtonGeometry geometry);
   Status request_close();
 
   PixelSize inner_size() const;
@@ -80,12 +91,11 @@ class WindowCore {
   Status start_dragging();
   Status begin_resize_drag(WindowEdge edge);
   // A primary-button press seen on one of the window's webviews, in root
-  // coordinates: where a window move starts from.
-  void note_primary_press(double root_x, double root_y);
+  // coordinates, and its time: where and when a window move or resize
+  // handed to the window system starts.
+  void note_primary_press(double root_x, double root_y, guint32 time);
 
   Subscription subscribe(std::function<void(const WindowEvent&)> handler);
-  NativeWindowHandle native_handle() const;
-  Status add_sidebar_material();
 
   // The window goes: WillClose, every webview ends, the slot is cleared and
   // the GTK window destroyed.
@@ -100,8 +110,11 @@ class WindowCore {
   WindowCore(Key, GtkApp& app, const WindowOptions& options);
 
  private:
-  void build_layout();
+  void build_layout(const WindowOptions& options);
   void apply_options(const WindowOptions& options);
+  // The maximum size as GTK wants it: for the whole surface, shadow included.
+  void update_max_size_hint();
+  void on_button_clicked(ButtonKind kind);
   Status check_maximizable() const;
   // Success while the primary button is held after a press on the window.
   Status check_primary_press() const;
@@ -117,6 +130,7 @@ class WindowCore {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept;
   static void on_active(GObject*, GParamSpec*, gpointer self) noexcept;
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self) noexcept;
 
   GtkApp& app_;
   const std::string label_;
@@ -124,11 +138,12 @@ class WindowCore {
   WindowRef handle_;
   glib::GRef<GtkWindow> window_;
   GtkWidget* overlay_ = nullptr;     // owned by the window's widget tree
-  GtkWidget* base_slot_ = nullptr;   // likewise
-  GtkWidget* top_layer_ = nullptr;   // likewise
+  GtkWidget* child_layer_ = nullptr;   // likewise
+  GtkWidget* button_layer_ = nullptr;  // likewise
   std::unique_ptr<WebviewCore> main_webview_;
   std::map<std::string, std::unique_ptr<WebviewCore>, std::less<>> children_;
-  std::unique_ptr<chrome::gtk::SidebarMaterial> material_;
+  std::unique_ptr<SidebarMaterial> material_;
+  std::unique_ptr<WindowButtonRow> buttons_;
   std::shared_ptr<Subscribers> subscribers_;
 
   Size min_size_;
@@ -140,7 +155,13 @@ class WindowCore {
 
   Rect last_frame_;
   WindowState last_state_;
-  std::optional<Point> last_press_;
+  struct Press {
+    Point root;
+    guint32 time = 0;
+  };
+  std::optional<Press> last_press_;
+  Margins max_size_margins_;
+  glib::SourceId max_size_hint_update_;
   bool gone_ = false;
   std::vector<glib::SignalConnection> connections_;
 

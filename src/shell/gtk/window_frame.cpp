@@ -1,8 +1,6 @@
 #include "shell/gtk/window_frame.h"
 
 #ifdef GDK_WINDOWING_X11
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #endif
 
@@ -10,47 +8,29 @@ namespace kestrimo::shell::gtk {
 
 namespace {
 
-struct Margins {
-  double left = 0;
-  double right = 0;
-  double top = 0;
-  double bottom = 0;
-};
-
 bool client_side_decorated(GtkWindow* window) {
   GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
   return gtk_style_context_has_class(style, GTK_STYLE_CLASS_CSD) ||
          gtk_style_context_has_class(style, "solid-csd");
 }
 
-// The invisible margins around a client-side decorated window: GTK
-// publishes them for the window manager as _GTK_FRAME_EXTENTS (left, right,
-// top, bottom, in device pixels).
-Margins csd_margins(GdkWindow* window) {
-  Margins margins;
-#ifdef GDK_WINDOWING_X11
-  if (!GDK_IS_X11_WINDOW(window)) return margins;
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const int read = XGetWindowProperty(display, GDK_WINDOW_XID(window),
-                                      XInternAtom(display, "_GTK_FRAME_EXTENTS", False), 0, 4, False,
-                                      XA_CARDINAL, &type, &format, &count, &remaining, &data);
-  if (read == Success && type == XA_CARDINAL && format == 32 && count == 4) {
-    // Xlib hands 32-bit items over as longs.
-    const auto* values = reinterpret_cast<const long*>(data);
-    const double scale = gdk_window_get_scale_factor(window);
-    margins = {values[0] / scale, values[1] / scale, values[2] / scale, values[3] / scale};
-  }
-  if (data != nullptr) XFree(data);
-#endif
-  return margins;
-}
-
 }  // namespace
+
+Margins shadow_margins(GtkWindow* window) {
+  GtkWidget* toplevel = GTK_WIDGET(window);
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  GdkWindow* surface = gtk_widget_get_window(toplevel);
+  if (content == nullptr || surface == nullptr || !gtk_widget_get_realized(content)) return {};
+  int x = 0;
+  int y = 0;
+  if (!gtk_widget_translate_coordinates(content, toplevel, 0, 0, &x, &y)) return {};
+  const int width = gtk_widget_get_allocated_width(content);
+  const int height = gtk_widget_get_allocated_height(content);
+  // Unallocated widgets report 1x1; the surface is then not laid out yet.
+  if (width <= 1 || height <= 1) return {};
+  return {double(x), double(gdk_window_get_width(surface) - x - width), double(y),
+          double(gdk_window_get_height(surface) - y - height)};
+}
 
 Rect visible_frame(GtkWindow* window) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -64,7 +44,7 @@ Rect visible_frame(GtkWindow* window) {
   if (client_side_decorated(window)) {
     int x = 0, y = 0;
     gdk_window_get_origin(gdk_window, &x, &y);
-    const Margins margins = csd_margins(gdk_window);
+    const Margins margins = shadow_margins(window);
     return {x + margins.left, y + margins.top,
             gdk_window_get_width(gdk_window) - margins.left - margins.right,
             gdk_window_get_height(gdk_window) - margins.top - margins.bottom};
@@ -83,7 +63,7 @@ void set_visible_frame(GtkWindow* window, const Rect& frame) {
     return;
   }
   if (client_side_decorated(window)) {
-    const Margins margins = csd_margins(gdk_window);
+    const Margins margins = shadow_margins(window);
     gdk_window_move_resize(gdk_window, int(frame.x - margins.left), int(frame.y - margins.top),
                            int(frame.width + margins.left + margins.right),
                            int(frame.height + margins.top + margins.bottom));

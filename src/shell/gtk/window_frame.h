@@ -14,6 +14,21 @@
 
 namespace kestrimo::shell::gtk {
 
+// The invisible margins (the shadow) that client-side decorations add around
+// the visible window, in points; zero where nothing is drawn around it.
+struct Margins {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+  bool operator==(const Margins&) const = default;
+};
+
+// Read off the widget tree, so it holds on X11 and Wayland alike: where the
+// window's content child sits inside the toplevel's surface. Zero before
+// the window has been allocated.
+Margins shadow_margins(GtkWindow* window);
+
 Rect visible_frame(GtkWindow* window);
 // Moves and resizes the window so that its visible frame becomes `frame`, in
 // one request.

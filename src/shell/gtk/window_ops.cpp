@@ -90,11 +90,28 @@ bool WindowCore::is_resizable() const { return gtk_window_get_resizable(window_.
 
 Status WindowCore::set_theme(Theme theme) {
   theme_ = theme;
-  if (material_) {
-    material_->set_appearance(theme == Theme::Dark ? chrome::gtk::Appearance::Dark
-                                                   : chrome::gtk::Appearance::Light);
+  const bool dark = theme == Theme::Dark;
+  // All in this turn of the loop, so the next frame shows everything
+  // switched; nothing here animates. The application's dark preference is
+  // what GTK's menus (the F10 popup) and WebKit's colour scheme follow.
+  if (material_) material_->set_theme(theme);
+  if (buttons_) buttons_->set_theme(theme);
+  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window_.get()));
+  gboolean prefers_dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
+  if ((prefers_dark != FALSE) != dark) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
   }
-  set_theme_variant(window_.get(), theme == Theme::Dark);
+  set_theme_variant(window_.get(), dark);
+  return ok();
+}
+
+Status WindowCore::set_button_geometry(ButtonGeometry geometry) {
+  if (!buttons_) return fail("the window has no buttons of its own");
+  if (!std::isfinite(geometry.x) || !std::isfinite(geometry.y) || !std::isfinite(geometry.spacing)) {
+    return fail("the button geometry must be finite");
+  }
+  buttons_->place(geometry);
   return ok();
 }
 
@@ -132,7 +149,9 @@ Status WindowCore::set_frame(Rect frame) {
   return ok();
 }
 
-void WindowCore::note_primary_press(double root_x, double root_y) { last_press_ = Point{root_x, root_y}; }
+void WindowCore::note_primary_press(double root_x, double root_y, guint32 time) {
+  last_press_ = Press{{root_x, root_y}, time};
+}
 
 Status WindowCore::check_primary_press() const {
   GtkWidget* widget = GTK_WIDGET(window_.get());
@@ -152,8 +171,8 @@ Status WindowCore::start_dragging() {
   if (auto pressed = check_primary_press(); !pressed) return pressed;
   // From where the press was: the window keeps the offset it had from the
   // pointer there, and follows the whole way.
-  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, int(last_press_->x), int(last_press_->y),
-                             focus_time(window_.get()));
+  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, int(last_press_->root.x),
+                             int(last_press_->root.y), last_press_->time);
   return ok();
 }
 
@@ -165,7 +184,7 @@ Status WindowCore::begin_resize_drag(WindowEdge edge) {
       GDK_WINDOW_EDGE_SOUTH_EAST, GDK_WINDOW_EDGE_SOUTH_WEST,
   };
   gtk_window_begin_resize_drag(window_.get(), kEdges[static_cast<int>(edge)], GDK_BUTTON_PRIMARY,
-                               int(last_press_->x), int(last_press_->y), focus_time(window_.get()));
+                               int(last_press_->root.x), int(last_press_->root.y), last_press_->time);
   return ok();
 }
 

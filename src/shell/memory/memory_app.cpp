@@ -200,28 +200,6 @@ WebviewRef MemoryApp::webview(std::string_view label) { return memory_webview(la
 
 WindowRef MemoryApp::window(std::string_view label) { return memory_window(label); }
 
-Subscription MemoryApp::monitor_pointer(std::function<void(const PointerEvent&)> handler) {
-  auto lock = core_->lock();
-  const int id = next_monitor_++;
-  pointer_monitors_[id] = std::move(handler);
-  return Subscription([weak = weak_from_this(), id] {
-    if (auto app = weak.lock()) {
-      std::function<void(const PointerEvent&)> removed;
-      auto lock = app->core_->lock();
-      if (auto it = app->pointer_monitors_.find(id); it != app->pointer_monitors_.end()) {
-        removed = std::move(it->second);
-        app->pointer_monitors_.erase(it);
-      }
-    }
-  });
-}
-
-Result<PointerState> MemoryApp::pointer_state() const {
-  if (auto error = fault_of("pointer_state")) return fail(*error);
-  auto lock = core_->lock();
-  return pointer;
-}
-
 void MemoryApp::request_exit() { ++exit_requests_; }
 
 Result<std::unique_ptr<ExitHold>> MemoryApp::hold_exit() {

@@ -1,5 +1,5 @@
 // What a test plays through the in-memory shell: building and setup, the
-// page (loads, hooks, bridge calls), the user and the system (pointer,
+// page (loads, hooks, bridge calls), the user and the system (
 // menu, run events), the exit, and the backend that runs it all.
 #include <cstdio>
 
@@ -102,15 +102,6 @@ std::shared_ptr<PageCall> MemoryApp::call(const WebviewRef& caller, std::string 
                               .page_url = std::move(*page_url),
                               .answer = std::move(answer)});
   return page;
-}
-
-void MemoryApp::fire_pointer(const PointerEvent& event) {
-  std::vector<std::function<void(const PointerEvent&)>> monitors;
-  {
-    auto lock = core_->lock();
-    for (auto& [id, monitor] : pointer_monitors_) monitors.push_back(monitor);
-  }
-  for (auto& monitor : monitors) monitor(event);
 }
 
 void MemoryApp::fire_menu_event(const std::string& id) {

@@ -13,7 +13,7 @@
 //   runs each on a thread of its own;
 // - the page: page loads, titles, new-window requests, navigation decisions
 //   and bridge calls (`call`), whose answer the test inspects;
-// - the user: pointer events and window events;
+// - the user: window events;
 // - exit: the exit request with its holds, then the exit.
 //
 // Handle calls take one lock and run inline, so worker threads may call
@@ -86,9 +86,6 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   Result<WindowRef> create_window(WindowOptions window, WebviewOptions webview) override;
   WebviewRef webview(std::string_view label) override;
   WindowRef window(std::string_view label) override;
-  Subscription monitor_pointer(std::function<void(const PointerEvent&)> handler) override;
-  Result<PointerState> pointer_state() const override;
-  bool places_windows() const override { return places_windows_itself; }
   void request_exit() override;
   Result<std::unique_ptr<ExitHold>> hold_exit() override;
 
@@ -152,7 +149,6 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
                                  std::optional<std::string> page_url = std::nullopt);
 
   // --- The user and the system.
-  void fire_pointer(const PointerEvent& event);
   void fire_menu_event(const std::string& id);
   void fire_run_event(const RunEvent& event);
 
@@ -170,13 +166,10 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   std::vector<std::string> opened_urls;
   int exit_requests() const { return exit_requests_.load(); }
   // Operation name ("create_window", "open_url", "spawn_task",
-  // "pointer_state", ...) -> failure.
+  // ...) -> failure.
   Faults errors;
   // Given to every window created from now on, as its `errors`.
   Faults window_errors;
-  PointerState pointer;
-  // As on X11 (true) or on Wayland (false).
-  bool places_windows_itself = true;
 
  private:
   struct Timer {
@@ -204,9 +197,6 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
 
   mutable std::mutex tasks_mutex_;
   std::vector<std::function<void()>> tasks_;
-
-  std::map<int, std::function<void(const PointerEvent&)>> pointer_monitors_;
-  int next_monitor_ = 0;
 
   std::atomic<int> exit_requests_{0};
   bool exiting_ = false;

@@ -255,10 +255,14 @@ Subscription MemoryWindow::subscribe(std::function<void(const WindowEvent&)> han
   });
 }
 
-Status MemoryWindow::add_sidebar_material() {
+Status MemoryWindow::set_button_geometry(ButtonGeometry geometry) {
   auto lock = core_->lock();
-  if (auto begun = begin("add_sidebar_material"); !begun) return begun;
-  has_sidebar_material = true;
+  if (auto begun = begin("set_button_geometry"); !begun) return begun;
+  if (!options_.buttons) return fail("the window has no buttons of its own");
+  // The size of the buttons the GTK window draws.
+  constexpr double kButtonSize = 14;
+  button_geometry = geometry;
+  button_placement = shell::button_placement(geometry, kButtonSize, kButtonSize, scale);
   return ok();
 }
 

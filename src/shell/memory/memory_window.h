@@ -10,11 +10,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/memory/memory_core.h"
 #include "shell/memory/memory_webview.h"
+#include "shell/button_placement.h"
 #include "shell/shell.h"
 
 namespace kestrimo::shell::memory {
@@ -43,6 +45,7 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   Result<bool> is_fullscreen() const override;
   Result<bool> is_resizable() const override;
   Status set_theme(Theme theme) override;
+  Status set_button_geometry(ButtonGeometry geometry) override;
   Status request_close() override;
 
   Result<PixelSize> inner_size() const override;
@@ -55,8 +58,6 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   Status begin_resize_drag(WindowEdge edge) override;
 
   Subscription subscribe(std::function<void(const WindowEvent&)> handler) override;
-  NativeWindowHandle native_handle() const override { return {}; }
-  Status add_sidebar_material() override;
 
   // As created.
   const WindowOptions& options() const { return options_; }
@@ -84,7 +85,10 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   Theme theme = Theme::Light;
   Rect frame_value;
   double scale = 1.0;
-  bool has_sidebar_material = false;
+  // The geometry last asked for, and where the buttons went for it (at
+  // `scale`, with the real buttons' size).
+  std::optional<ButtonGeometry> button_geometry;
+  std::optional<ButtonPlacement> button_placement;
   int close_requests = 0;
 
  private:

@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar material: the layer painted behind the transparent main
-// webview, visible wherever the page leaves its background transparent. It
-// stands in for the macOS sidebar vibrancy: a light (or dark) sidebar colour,
+// webview, visible wherever the page leaves its background transparent. It is
+// a light (or dark) sidebar colour,
 // translucent when the screen is composited so the desktop shows faintly
 // through, and flat and opaque while the window is inactive (not focused).
 //
@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "glib/glib_raii.h"
+#include "shell/shell.h"
 
-namespace kestrimo::chrome::gtk {
-
-enum class Appearance { Light, Dark };
+namespace kestrimo::shell::gtk {
 
 // A colour in sRGB components from 0 to 1.
 struct MaterialColor {
@@ -33,11 +32,11 @@ struct MaterialColor {
 // What the material paints for an appearance while its window is active or
 // not, on a composited screen or not (without a compositor, alpha would show
 // as black, so the colour is always opaque there).
-MaterialColor material_color(Appearance appearance, bool window_active, bool composited);
+MaterialColor material_color(Theme theme, bool window_active, bool composited);
 
 class SidebarMaterial {
  public:
-  static std::unique_ptr<SidebarMaterial> create(Appearance appearance = Appearance::Light);
+  static std::unique_ptr<SidebarMaterial> create(Theme theme = Theme::Light);
   SidebarMaterial(const SidebarMaterial&) = delete;
   SidebarMaterial& operator=(const SidebarMaterial&) = delete;
   ~SidebarMaterial();
@@ -46,15 +45,15 @@ class SidebarMaterial {
   // fill what it is given.
   GtkWidget* widget() const { return widget_.get(); }
 
-  Appearance appearance() const { return appearance_; }
+  Theme theme() const { return theme_; }
   // Switches at once, without a cross-fade.
-  void set_appearance(Appearance appearance);
+  void set_theme(Theme theme);
 
  private:
   struct Key {};
 
  public:
-  SidebarMaterial(Key, Appearance appearance);
+  SidebarMaterial(Key, Theme theme);
 
  private:
   static gboolean on_draw(GtkWidget* widget, cairo_t* cairo, gpointer self) noexcept;
@@ -63,7 +62,7 @@ class SidebarMaterial {
   void follow_toplevel();
   void forget_toplevel();
 
-  Appearance appearance_;
+  Theme theme_;
   glib::GRef<GtkWidget> widget_;
   std::vector<glib::SignalConnection> connections_;
   // The window the material is in, watched for activation.
@@ -71,4 +70,4 @@ class SidebarMaterial {
   glib::SignalConnection active_;
 };
 
-}  // namespace kestrimo::chrome::gtk
+}  // namespace kestrimo::shell::gtk

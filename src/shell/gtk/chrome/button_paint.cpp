@@ -1,8 +1,8 @@
-#include "chrome/gtk/button_paint.h"
+#include "shell/gtk/chrome/button_paint.h"
 
 #include <numbers>
 
-namespace kestrimo::chrome::gtk {
+namespace kestrimo::shell::gtk {
 
 namespace {
 
@@ -47,8 +47,8 @@ void paint_symbol(cairo_t* cairo, ButtonKind kind) {
 
 }  // namespace
 
-ButtonColors button_colors(ButtonKind kind, chrome::Appearance appearance) {
-  const bool dark = appearance == chrome::Appearance::Dark;
+ButtonColors button_colors(ButtonKind kind, Theme theme) {
+  const bool dark = theme == Theme::Dark;
   switch (kind) {
     case ButtonKind::Close:
       return dark ? ButtonColors{hex(0xE0483E), hex(0xF07A72), hex(0x5C0A06)}
@@ -64,7 +64,7 @@ ButtonColors button_colors(ButtonKind kind, chrome::Appearance appearance) {
 }
 
 void paint_button(cairo_t* cairo, const ButtonLook& look) {
-  const ButtonColors colours = button_colors(look.kind, look.appearance);
+  const ButtonColors colours = button_colors(look.kind, look.theme);
   cairo_save(cairo);
   cairo_translate(cairo, kButtonFrameSize / 2, kButtonFrameSize / 2);
   const double radius = kButtonDiameter / 2;
@@ -86,4 +86,4 @@ void paint_button(cairo_t* cairo, const ButtonLook& look) {
   cairo_restore(cairo);
 }
 
-}  // namespace kestrimo::chrome::gtk
+}  // namespace kestrimo::shell::gtk

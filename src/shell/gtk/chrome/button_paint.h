@@ -7,9 +7,11 @@
 
 #include <cairo.h>
 
-#include "chrome/chrome.h"
+#include "shell/shell.h"
 
-namespace kestrimo::chrome::gtk {
+namespace kestrimo::shell::gtk {
+
+enum class ButtonKind { Close, Minimize, Maximize };
 
 struct Rgb {
   double red = 0;
@@ -24,11 +26,11 @@ struct ButtonColors {
   Rgb symbol;
 };
 
-ButtonColors button_colors(ButtonKind kind, chrome::Appearance appearance);
+ButtonColors button_colors(ButtonKind kind, Theme theme);
 
 struct ButtonLook {
   ButtonKind kind = ButtonKind::Close;
-  chrome::Appearance appearance = chrome::Appearance::Light;
+  Theme theme = Theme::Light;
   bool symbol_shown = false;
   bool pressed = false;
 };
@@ -42,4 +44,4 @@ inline constexpr double kButtonFrameSize = 14;
 // `cairo`'s user space.
 void paint_button(cairo_t* cairo, const ButtonLook& look);
 
-}  // namespace kestrimo::chrome::gtk
+}  // namespace kestrimo::shell::gtk

@@ -1,9 +1,9 @@
-#include "traffic_lights/layout_math.h"
+#include "shell/button_placement.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kestrimo::traffic_lights {
+namespace kestrimo::shell {
 
 double snapping_scale(double backing_scale_factor) {
   // Written so that NaN fails the test too.
@@ -12,8 +12,8 @@ double snapping_scale(double backing_scale_factor) {
 
 double snap(double value, double scale) { return std::round(value * scale) / scale; }
 
-Placement placement(const Geometry& requested, double button_width, double button_height,
-                    double backing_scale_factor) {
+ButtonPlacement button_placement(const ButtonGeometry& requested, double button_width,
+                                 double button_height, double backing_scale_factor) {
   const double s = snapping_scale(backing_scale_factor);
   return {
       .cx = snap(std::max(requested.x, button_width / 2 + 2), s),
@@ -22,4 +22,4 @@ Placement placement(const Geometry& requested, double button_width, double butto
   };
 }
 
-}  // namespace kestrimo::traffic_lights
+}  // namespace kestrimo::shell

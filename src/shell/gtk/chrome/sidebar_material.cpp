@@ -1,6 +1,6 @@
-#include "chrome/gtk/sidebar_material.h"
+#include "shell/gtk/chrome/sidebar_material.h"
 
-namespace kestrimo::chrome::gtk {
+namespace kestrimo::shell::gtk {
 
 namespace {
 
@@ -14,20 +14,20 @@ constexpr double kActiveAlpha = 0.86;
 
 }  // namespace
 
-MaterialColor material_color(Appearance appearance, bool window_active, bool composited) {
+MaterialColor material_color(Theme theme, bool window_active, bool composited) {
   const double alpha = window_active && composited ? kActiveAlpha : 1.0;
-  if (appearance == Appearance::Dark) {
+  if (theme == Theme::Dark) {
     return window_active ? rgb(0x2c, 0x2c, 0x2e, alpha) : rgb(0x24, 0x24, 0x25, alpha);
   }
   return window_active ? rgb(0xe9, 0xe9, 0xeb, alpha) : rgb(0xf4, 0xf4, 0xf5, alpha);
 }
 
-std::unique_ptr<SidebarMaterial> SidebarMaterial::create(Appearance appearance) {
-  return std::make_unique<SidebarMaterial>(Key{}, appearance);
+std::unique_ptr<SidebarMaterial> SidebarMaterial::create(Theme theme) {
+  return std::make_unique<SidebarMaterial>(Key{}, theme);
 }
 
-SidebarMaterial::SidebarMaterial(Key, Appearance appearance)
-    : appearance_(appearance), widget_(glib::GRef<GtkWidget>::retain(gtk_drawing_area_new())) {
+SidebarMaterial::SidebarMaterial(Key, Theme theme)
+    : theme_(theme), widget_(glib::GRef<GtkWidget>::retain(gtk_drawing_area_new())) {
   GtkWidget* widget = widget_.get();
   gtk_widget_set_hexpand(widget, TRUE);
   gtk_widget_set_vexpand(widget, TRUE);
@@ -68,9 +68,9 @@ void SidebarMaterial::forget_toplevel() {
   toplevel_.reset();
 }
 
-void SidebarMaterial::set_appearance(Appearance appearance) {
-  if (appearance_ == appearance) return;
-  appearance_ = appearance;
+void SidebarMaterial::set_theme(Theme theme) {
+  if (theme_ == theme) return;
+  theme_ = theme;
   gtk_widget_queue_draw(widget_.get());
 }
 
@@ -84,7 +84,7 @@ gboolean SidebarMaterial::on_draw(GtkWidget* widget, cairo_t* cairo, gpointer se
                           ? gtk_window_is_active(GTK_WINDOW(material.toplevel_.get())) != FALSE
                           : (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_BACKDROP) == 0;
   const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(widget)) != FALSE;
-  const MaterialColor color = material_color(material.appearance_, active, composited);
+  const MaterialColor color = material_color(material.theme_, active, composited);
   // SOURCE, not OVER: the material replaces the (transparent) window
   // background, so its own alpha is what the compositor sees.
   cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
@@ -93,4 +93,4 @@ gboolean SidebarMaterial::on_draw(GtkWidget* widget, cairo_t* cairo, gpointer se
   return FALSE;
 }
 
-}  // namespace kestrimo::chrome::gtk
+}  // namespace kestrimo::shell::gtk
