@@ -81,20 +81,25 @@ WindowCore::~WindowCore() { shut_down(); }
 
 void WindowCore::build_layout(const WindowOptions& options) {
   overlay_ = gtk_overlay_new();
+  // The overlay lays its layers out over its main child, so there is one
+  // even without a backdrop.
   if (options.backdrop == WindowBackdrop::Sidebar) {
     material_ = SidebarMaterial::create(theme_);
     gtk_container_add(GTK_CONTAINER(overlay_), material_->widget());
+  } else {
+    gtk_container_add(GTK_CONTAINER(overlay_), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   }
-  // Input falls through the empty parts of both layers to the page; their
+  // Input falls through the empty parts of the layer to the page; its
   // children (child webviews, the buttons) still receive their own.
   child_layer_ = gtk_fixed_new();
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), child_layer_);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), child_layer_, TRUE);
-  button_layer_ = gtk_fixed_new();
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), button_layer_);
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), button_layer_, TRUE);
   if (options.buttons) {
-    buttons_ = std::make_unique<WindowButtonRow>(GTK_FIXED(button_layer_), *options.buttons, theme_,
+    // In the child layer, kept after every child webview (raise_above),
+    // which is drawing order in a GtkFixed: a further overlay layer for the
+    // buttons alone would be a surface of its own, standing over the child
+    // webviews' repaints.
+    buttons_ = std::make_unique<WindowButtonRow>(GTK_FIXED(child_layer_), *options.buttons, theme_,
                                                  [this](ButtonKind kind) { on_button_clicked(kind); });
   }
   gtk_container_add(GTK_CONTAINER(window_.get()), overlay_);
@@ -184,6 +189,7 @@ Result<WebviewRef> WindowCore::add_child_webview(WebviewOptions options, Point p
     return fail(sized.error());
   }
   gtk_widget_show(child.widget());
+  if (buttons_) buttons_->raise();
 
   auto handle = std::make_shared<WebviewHandle>(label, app_.queue(), child.slot());
   handle->set_window(handle_);

@@ -5,10 +5,9 @@
 // Layout, bottom to top, in a GtkOverlay that fills the visible window:
 //   1. the backdrop: the sidebar material, or nothing;
 //   2. the main WebKitWebView, filling the window;
-//   3. the child layer, a GtkFixed for child webviews placed in points;
-//   4. the button layer, a GtkFixed with the window's own buttons, above
-//      every webview whatever is added later.
-// Input falls through both layers where they have no children. The overlay
+//   3. the child layer, a GtkFixed for child webviews placed in points and
+//      the window's own buttons, drawn after every child webview.
+// Input falls through the layer where it has no children. The overlay
 // spans the visible window: its size request carries the minimum size, so
 // GTK adds the client-side shadow around it in the hints it sends.
 //
@@ -139,7 +138,6 @@ class WindowCore {
   glib::GRef<GtkWindow> window_;
   GtkWidget* overlay_ = nullptr;     // owned by the window's widget tree
   GtkWidget* child_layer_ = nullptr;   // likewise
-  GtkWidget* button_layer_ = nullptr;  // likewise
   std::unique_ptr<WebviewCore> main_webview_;
   std::map<std::string, std::unique_ptr<WebviewCore>, std::less<>> children_;
   std::unique_ptr<SidebarMaterial> material_;

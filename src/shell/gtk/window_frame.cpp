@@ -28,8 +28,10 @@ Margins shadow_margins(GtkWindow* window) {
   const int height = gtk_widget_get_allocated_height(content);
   // Unallocated widgets report 1x1; the surface is then not laid out yet.
   if (width <= 1 || height <= 1) return {};
-  return {double(x), double(gdk_window_get_width(surface) - x - width), double(y),
-          double(gdk_window_get_height(surface) - y - height)};
+  // Both allocations, not the surface's size: in the middle of a resize the
+  // surface has its new size while the widgets still have their last one.
+  return {double(x), double(gtk_widget_get_allocated_width(toplevel) - x - width), double(y),
+          double(gtk_widget_get_allocated_height(toplevel) - y - height)};
 }
 
 Rect visible_frame(GtkWindow* window) {

@@ -94,13 +94,25 @@ void WindowButtonRow::apply(ButtonGeometry geometry) {
     // point at scale 2) moves the drawing inside a widget one point larger.
     const double whole_left = std::floor(left);
     const double whole_top = std::floor(top);
+    button.left = int(whole_left);
+    button.top = int(whole_top);
     button.offset_x = left - whole_left;
     button.offset_y = top - whole_top;
     GtkWidget* widget = button.widget.get();
     gtk_widget_set_size_request(widget, int(std::ceil(kButtonFrameSize + button.offset_x)),
                                 int(std::ceil(kButtonFrameSize + button.offset_y)));
-    gtk_fixed_move(layer_.get(), widget, int(whole_left), int(whole_top));
+    gtk_fixed_move(layer_.get(), widget, button.left, button.top);
     gtk_widget_queue_draw(widget);
+  }
+}
+
+void WindowButtonRow::raise() {
+  for (Button& button : buttons_) {
+    GtkWidget* widget = button.widget.get();
+    if (widget == nullptr || gtk_widget_get_parent(widget) != GTK_WIDGET(layer_.get())) continue;
+    // The row's own reference keeps the widget while it is out.
+    gtk_container_remove(GTK_CONTAINER(layer_.get()), widget);
+    gtk_fixed_put(layer_.get(), widget, button.left, button.top);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window's own buttons on GTK: three real GtkButtons of a type of ours
-// (close, minimise, maximise), drawn round with cairo, put into a layer that
-// lies above everything else in the window. GTK never moves widgets it is
+// (close, minimise, maximise), drawn round with cairo, put into the window's
+// layer above its page, after everything else there. GTK never moves widgets it is
 // given a place for, so each button stays where `place` put it through
 // resizes, maximising and full screen; only a change of the scale factor
 // places them again, to snap to the new device pixels.
@@ -41,6 +41,10 @@ class WindowButtonRow {
   void place_again();
   std::optional<ButtonGeometry> geometry() const { return geometry_; }
 
+  // Puts the buttons back after the layer's other children (drawing order),
+  // where they were.
+  void raise();
+
   // Redraws every button in `theme`, in the next frame.
   void set_theme(Theme theme);
   Theme theme() const { return theme_; }
@@ -65,7 +69,10 @@ class WindowButtonRow {
   struct Button {
     ButtonKind kind = ButtonKind::Close;
     glib::GRef<GtkWidget> widget;  // null when the row has no such button
-    // The round's top-left corner past the widget's whole-point origin.
+    // Where the widget sits in the layer, and the round's top-left corner
+    // past that whole-point origin.
+    int left = 0;
+    int top = 0;
     double offset_x = 0;
     double offset_y = 0;
     std::vector<glib::SignalConnection> signals;
