@@ -383,3 +383,39 @@ e2e_drag_window() {
   done
   xdotool mouseup 1
 }
+
+# Waits until the window's geometry is "x y width height".
+e2e_wait_geometry() {
+  local wanted=$1 what=$2 deadline seen
+  deadline=$(($(e2e_now_ms) + 20000))
+  while seen=$(e2e_geometry) && [[ $seen != "$wanted" ]]; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
+    sleep 0.1
+  done
+  e2e_note "$what: $seen"
+}
+
+# How many answered bridge calls match the regular expression.
+e2e_count_bridge_calls() { e2e_bridge_calls | grep -cE "$1" || true; }
+
+# Presses at (x, y) of the window, waits until the page has started an edge
+# resize (its desktop_begin_resize answered), moves by (dx, dy) in steps
+# and releases. Fails when the press starts no resize.
+e2e_edge_drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before deadline
+  local resized='^desktop_begin_resize .*\} resolved '
+  read -r x0 y0 _ _ < <(e2e_geometry)
+  before=$(e2e_count_bridge_calls "$resized")
+  xdotool mousemove $((x0 + x)) $((y0 + y))
+  xdotool mousedown 1
+  deadline=$(($(e2e_now_ms) + 20000))
+  until (($(e2e_count_bridge_calls "$resized") > before)); do
+    (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
+    sleep 0.05
+  done
+  for step in $(seq 1 10); do
+    xdotool mousemove $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The built program on its startup page (the packaged runtime is missing, so
 # the page shows the failure): dragging the heading or the status line moves
-# the window by the distance dragged, and a double-click on the page
-# maximizes it.
+# the window by the distance dragged; a press at the window's edge, though
+# the whole page is a drag region, resizes the window and never moves it;
+# and a double-click on the page maximizes it.
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -35,7 +36,18 @@ read -r _ _ width height < <(geometry)
 drag_and_check $((width / 2)) $((height / 2 - 12)) 160 90 "the heading"
 drag_and_check $((width / 2)) $((height / 2 + 18)) -110 -40 "the status line"
 
-read -r x0 y0 _ _ < <(geometry)
+# 3 px inside the left edge, 50 px to the right: narrower by 50, the right
+# side where it was; then the bottom edge 40 px up. No window move at all.
+moves() { e2e_count_bridge_calls '^shell_start_dragging '; }
+before=$(moves)
+read -r x0 y0 width height < <(geometry)
+e2e_edge_drag 3 $((height / 2)) 50 0
+e2e_wait_geometry "$((x0 + 50)) $y0 $((width - 50)) $height" "the left edge dragged 50 px right"
+e2e_edge_drag $((width / 2)) $((height - 3)) 0 -40
+e2e_wait_geometry "$((x0 + 50)) $y0 $((width - 50)) $((height - 40))" "the bottom edge dragged 40 px up"
+(($(moves) == before)) || e2e_fail "an edge press on the startup page also moved the window"
+
+read -r x0 y0 width height < <(geometry)
 xdotool mousemove $((x0 + width / 2)) $((y0 + height / 2))
 xdotool click --repeat 2 --delay 80 1
 tries=0

@@ -11,6 +11,8 @@
 #   minimize-maximize  the minimise and maximise buttons do what they say
 #   appearance       the theme switch turns material and buttons dark at once
 #   header-link      a press on a link in the header band stays with the page
+#   drag-region-edge the page's drag region moves the window, but pressed at
+#                    the window's edge it resizes the window and never moves it
 #   fullscreen       after full screen the buttons are back at the anchor and
 #                    the page has published their place again
 source "$(dirname "$0")/lib.sh"
@@ -24,23 +26,6 @@ e2e_wait_window 30
 answered() { echo "^$1 .*\\} resolved "; }
 e2e_wait_bridge_call "$(answered desktop_sync_traffic_lights)" 30
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-
-# Waits until the window's geometry is "x y width height".
-wait_geometry() {
-  local wanted=$1 what=$2 deadline seen
-  deadline=$(($(e2e_now_ms) + 20000))
-  while seen=$(geometry) && [[ $seen != "$wanted" ]]; do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
-    sleep 0.1
-  done
-  e2e_note "$what: $seen"
-}
-
 # Points a little above each button's centre, off its symbol.
 buttons_at_anchor() {
   e2e_wait_pixel 80 25 "$CLOSE_LIGHT" 20
@@ -50,29 +35,12 @@ buttons_at_anchor() {
 
 click_at() {
   local x0 y0 _
-  read -r x0 y0 _ _ < <(geometry)
+  read -r x0 y0 _ _ < <(e2e_geometry)
   xdotool mousemove $((x0 + $1)) $((y0 + $2)) click 1
 }
 
-# Presses at (x, y) of the window, waits for the page to have started the
-# resize, moves by (dx, dy) in steps and releases.
-edge_drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
-  read -r x0 y0 _ _ < <(geometry)
-  before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
-  xdotool mousemove $((x0 + x)) $((y0 + y))
-  xdotool mousedown 1
-  local deadline=$(($(e2e_now_ms) + 20000))
-  until (($(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
-    (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
-    sleep 0.05
-  done
-  for step in $(seq 1 10); do
-    xdotool mousemove $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
-    sleep 0.02
-  done
-  xdotool mouseup 1
-}
+# Answered window moves so far.
+moves() { e2e_count_bridge_calls '^shell_start_dragging '; }
 
 case ${1:?which case} in
   buttons)
@@ -80,33 +48,33 @@ case ${1:?which case} in
     # Between the buttons and below them, the page's transparent rail.
     [[ $(e2e_pixel 91 30) != "$CLOSE_LIGHT" && $(e2e_pixel 80 45) != "$CLOSE_LIGHT" ]] ||
       e2e_fail "the close button is larger than it should be"
-    read -r x0 y0 _ _ < <(geometry)
+    read -r x0 y0 _ _ < <(e2e_geometry)
     xdotool windowsize "$E2E_WINDOW" 1200 760
-    wait_geometry "$x0 $y0 1200 760" "resized"
+    e2e_wait_geometry "$x0 $y0 1200 760" "resized"
     buttons_at_anchor
     e2e_note "the buttons stay at the anchor after a resize"
     ;;
 
   edge-resize)
     xdotool windowmove "$E2E_WINDOW" 200 120
-    wait_geometry "200 120 1440 900" "moved"
+    e2e_wait_geometry "200 120 1440 900" "moved"
     # 3 px inside the left edge, 50 px to the right: narrower by 50, the
     # right side where it was.
-    edge_drag 3 450 50 0
-    wait_geometry "250 120 1390 900" "left edge dragged 50 px right"
+    e2e_edge_drag 3 450 50 0
+    e2e_wait_geometry "250 120 1390 900" "left edge dragged 50 px right"
     # The top edge 40 px up: taller by 40, the bottom where it was.
-    edge_drag 600 3 0 -40
-    wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
+    e2e_edge_drag 600 3 0 -40
+    e2e_wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
     # Far past the minimum: 1024 × 680 and no less, the opposite sides fixed.
-    edge_drag 3 450 900 0
-    wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
-    edge_drag 500 3 0 600
-    wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
+    e2e_edge_drag 3 450 900 0
+    e2e_wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
+    e2e_edge_drag 500 3 0 600
+    e2e_wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
     # After the release the pointer moves the window no more.
-    read -r x0 y0 _ _ < <(geometry)
+    read -r x0 y0 _ _ < <(e2e_geometry)
     xdotool mousemove $((x0 + 300)) $((y0 + 300))
     sleep 0.3
-    wait_geometry "616 340 1024 680" "pointer moved after the release"
+    e2e_wait_geometry "616 340 1024 680" "pointer moved after the release"
     ;;
 
   close)
@@ -140,7 +108,7 @@ case ${1:?which case} in
       (($(e2e_now_ms) < deadline)) || e2e_fail "the maximise button did not maximise"
       sleep 0.1
     done
-    read -r _ _ width height < <(geometry)
+    read -r _ _ width height < <(e2e_geometry)
     e2e_note "maximised: ${width}x$height"
     buttons_at_anchor
     click_at 126 30
@@ -185,8 +153,7 @@ case ${1:?which case} in
 
   header-link)
     buttons_at_anchor
-    read -r x0 y0 width height < <(geometry)
-    drags() { e2e_bridge_calls | grep -cE "^shell_start_dragging " || true; }
+    read -r x0 y0 width height < <(e2e_geometry)
     # Pressed and dragged 120 px: not a window move.
     xdotool mousemove $((x0 + 340)) $((y0 + 21)) mousedown 1
     for step in $(seq 1 10); do
@@ -198,8 +165,32 @@ case ${1:?which case} in
     # presses were handled, so a drag the page started would show by now.
     click_at 340 21
     e2e_wait_event 'request /seen\?link=clicked' 20
-    (($(drags) == 0)) || e2e_fail "a press on the header link started a window move"
-    wait_geometry "$x0 $y0 $width $height" "after the presses on the header link"
+    (($(moves) == 0)) || e2e_fail "a press on the header link started a window move"
+    e2e_wait_geometry "$x0 $y0 $width $height" "after the presses on the header link"
+    ;;
+
+  drag-region-edge)
+    xdotool windowmove "$E2E_WINDOW" 200 120
+    e2e_wait_geometry "200 120 1440 900" "moved"
+    # The region lies along the bottom 80 px, right of the rail. Dragged in
+    # its middle it moves the window.
+    e2e_drag_window 800 860 -100 -60
+    e2e_wait_bridge_call "$(answered shell_start_dragging)" 30
+    deadline=$(($(e2e_now_ms) + 20000))
+    until read -r x0 y0 width height < <(e2e_geometry) &&
+          ((x0 - 100 <= 8 && 100 - x0 <= 8 && y0 - 60 <= 8 && 60 - y0 <= 8)); do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "dragging the drag region by -100,-60 left the window at $x0,$y0"
+      sleep 0.1
+    done
+    e2e_note "dragging the drag region moved the window to $x0,$y0"
+    before=$(moves)
+    # 3 px inside the bottom edge and the right edge, over the region: the
+    # opposite sides stay where they are.
+    e2e_edge_drag 800 $((height - 3)) 0 -60
+    e2e_wait_geometry "$x0 $y0 1440 840" "the bottom edge over the region dragged 60 px up"
+    e2e_edge_drag $((width - 3)) 800 -50 0
+    e2e_wait_geometry "$x0 $y0 1390 840" "the right edge over the region dragged 50 px left"
+    (($(moves) == before)) || e2e_fail "an edge press on the drag region also moved the window"
     ;;
 
   fullscreen)
@@ -213,7 +204,7 @@ case ${1:?which case} in
       (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not make the window full screen"
       sleep 0.1
     done
-    read -r _ _ width height < <(geometry)
+    read -r _ _ width height < <(e2e_geometry)
     e2e_note "full screen: ${width}x$height"
     before=$(syncs)
     e2e_activate

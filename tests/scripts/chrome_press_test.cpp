@@ -195,6 +195,9 @@ TEST_F(ChromePressTest, WhileAResizeIsOutstandingPressesAndCursorsRest) {
   page.settle();
   EXPECT_EQ(page.calls(), std::vector<Call>{resize_call("West")});
   EXPECT_EQ(page.evaluate(cursor), "ew-resize");
+  // Off the edges before the answer: a pointer resting on the top edge
+  // would bring its own cursor back with the next pointer move.
+  page.move_to(500, 300);
 
   // Once the shell has answered, the cursor goes and presses count again.
   ASSERT_TRUE(page.release("desktop_begin_resize", true));

@@ -11,6 +11,7 @@
 #include "x11_window.h"
 #include "embedded/page_scripts.h"
 #include "embedded/script_test_scripts.h"
+#include "embedded/shell_scripts.h"
 
 namespace kestrimo::script_test {
 
@@ -82,6 +83,9 @@ PageHarness::PageHarness(Options options) : options_(options) {
   }
   add_script(std::string(page_scripts::marker_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   add_script(std::string(page_scripts::frame_relay_js), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  // The shell adds its drag regions after the bridge's client, whose invoke
+  // they keep: here the recorder's.
+  add_script(std::string(shell_scripts::drag_region_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
 
   // KESTRIMO_TEST_CONSOLE=1 shows the page's console while debugging a test.
   const GObjectPtr<WebKitSettings> settings(webkit_settings_new());
@@ -372,6 +376,16 @@ void PageHarness::click_at(double css_x, double css_y, int button) {
   release_button(button);
   EXPECT_TRUE(wait_until([&] { return seen("mouseup") > before; }))
       << "the page never saw the release at " << css_x << "," << css_y;
+}
+
+void PageHarness::drag_by(double css_x, double css_y, double dx, double dy) {
+  const int before = seen("mouseup");
+  press_at(css_x, css_y);
+  move_to(css_x + dx / 2, css_y + dy / 2);
+  move_to(css_x + dx, css_y + dy);
+  release_button();
+  EXPECT_TRUE(wait_until([&] { return seen("mouseup") > before; }))
+      << "the page never saw the release of the drag from " << css_x << "," << css_y;
 }
 
 void PageHarness::key(const std::string& keys) {

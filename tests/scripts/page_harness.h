@@ -1,7 +1,8 @@
 #pragma once
 // A WebKitGTK webview in a real window that carries KESTRIMO's page scripts
-// the way the program does: the marker script (top frame) and the frame
-// relay script (all frames) at document start, and after every finished load
+// the way the program does: the marker script (top frame), the frame relay
+// script (all frames) and the shell's drag-region script (top frame) at
+// document start, and after every finished load
 // of a product page the marker statement, the chrome script and the bridge
 // script, then the window mode through `refresh`. The shell's command bridge
 // is replaced by a recorder: every call lands in `calls()`, and the test
@@ -164,6 +165,10 @@ class PageHarness {
   // Moves there, presses `button`, releases it, and waits until the page
   // has seen the release.
   void click_at(double css_x, double css_y, int button = 1);
+  // Presses the primary button at a point, moves by (dx, dy) CSS pixels in
+  // two steps with the button held, releases, and waits until the page has
+  // seen the release (and so every move before it).
+  void drag_by(double css_x, double css_y, double dx, double dy);
   // Presses at a point and keeps the button down until `release_button`;
   // waits until the page has seen the press.
   void press_at(double css_x, double css_y, int button = 1);
