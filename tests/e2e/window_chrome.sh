@@ -24,22 +24,8 @@ e2e_wait_window 30
 answered() { echo "^$1 .*\\} resolved "; }
 e2e_wait_bridge_call "$(answered desktop_sync_traffic_lights)" 30
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-
-# Waits until the window's geometry is "x y width height".
-wait_geometry() {
-  local wanted=$1 what=$2 deadline seen
-  deadline=$(($(e2e_now_ms) + 20000))
-  while seen=$(geometry) && [[ $seen != "$wanted" ]]; do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
-    sleep 0.1
-  done
-  e2e_note "$what: $seen"
-}
+geometry() { e2e_geometry; }
+wait_geometry() { e2e_wait_geometry "$@"; }
 
 # Points a little above each button's centre, off its symbol.
 buttons_at_anchor() {
@@ -48,11 +34,7 @@ buttons_at_anchor() {
   e2e_wait_pixel 126 25 "$MAXIMIZE_LIGHT" 20
 }
 
-click_at() {
-  local x0 y0 _
-  read -r x0 y0 _ _ < <(geometry)
-  xdotool mousemove $((x0 + $1)) $((y0 + $2)) click 1
-}
+click_at() { e2e_click_at "$@"; }
 
 # Presses at (x, y) of the window, waits for the page to have started the
 # resize, moves by (dx, dy) in steps and releases.
@@ -60,18 +42,18 @@ edge_drag() {
   local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
   read -r x0 y0 _ _ < <(geometry)
   before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
-  xdotool mousemove $((x0 + x)) $((y0 + y))
-  xdotool mousedown 1
+  e2e_mouse_move $((x0 + x)) $((y0 + y))
+  e2e_mouse_down
   local deadline=$(($(e2e_now_ms) + 20000))
   until (($(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
-    (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
+    (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the press at $x,$y started no resize"; }
     sleep 0.05
   done
   for step in $(seq 1 10); do
-    xdotool mousemove $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
+    e2e_mouse_move $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
     sleep 0.02
   done
-  xdotool mouseup 1
+  e2e_mouse_up
 }
 
 case ${1:?which case} in
@@ -81,14 +63,14 @@ case ${1:?which case} in
     [[ $(e2e_pixel 91 30) != "$CLOSE_LIGHT" && $(e2e_pixel 80 45) != "$CLOSE_LIGHT" ]] ||
       e2e_fail "the close button is larger than it should be"
     read -r x0 y0 _ _ < <(geometry)
-    xdotool windowsize "$E2E_WINDOW" 1200 760
+    e2e_window_resize 1200 760
     wait_geometry "$x0 $y0 1200 760" "resized"
     buttons_at_anchor
     e2e_note "the buttons stay at the anchor after a resize"
     ;;
 
   edge-resize)
-    xdotool windowmove "$E2E_WINDOW" 200 120
+    e2e_window_move 200 120
     wait_geometry "200 120 1440 900" "moved"
     # 3 px inside the left edge, 50 px to the right: narrower by 50, the
     # right side where it was.
@@ -104,7 +86,7 @@ case ${1:?which case} in
     wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
     # After the release the pointer moves the window no more.
     read -r x0 y0 _ _ < <(geometry)
-    xdotool mousemove $((x0 + 300)) $((y0 + 300))
+    e2e_mouse_move $((x0 + 300)) $((y0 + 300))
     sleep 0.3
     wait_geometry "616 340 1024 680" "pointer moved after the release"
     ;;
@@ -164,7 +146,13 @@ case ${1:?which case} in
         sleep 0.1
       done
     }
-    readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    if e2e_on_wayland; then
+      # Composited: the translucent material over the compositor's black
+      # background: grey, light or dark, in no exact shade.
+      readonly LIGHT_MATERIAL='^#([C-E][0-9A-F]){3}$' DARK_MATERIAL='^#([1-3][0-9A-F]){3}$'
+    else
+      readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    fi
     wait_rail "$LIGHT_MATERIAL"
     click_at 320 140
     e2e_wait_event 'request /seen\?theme=dark' 20
@@ -188,12 +176,13 @@ case ${1:?which case} in
     read -r x0 y0 width height < <(geometry)
     drags() { e2e_bridge_calls | grep -cE "^shell_start_dragging " || true; }
     # Pressed and dragged 120 px: not a window move.
-    xdotool mousemove $((x0 + 340)) $((y0 + 21)) mousedown 1
+    e2e_mouse_move $((x0 + 340)) $((y0 + 21))
+    e2e_mouse_down
     for step in $(seq 1 10); do
-      xdotool mousemove $((x0 + 340 + 12 * step)) $((y0 + 21 + 6 * step))
+      e2e_mouse_move $((x0 + 340 + 12 * step)) $((y0 + 21 + 6 * step))
       sleep 0.02
     done
-    xdotool mouseup 1
+    e2e_mouse_up
     # Clicked: the page has the click. Its report comes after the drag's
     # presses were handled, so a drag the page started would show by now.
     click_at 340 21
@@ -205,9 +194,9 @@ case ${1:?which case} in
   fullscreen)
     buttons_at_anchor
     syncs() { e2e_bridge_calls | grep -cE "$(answered desktop_sync_traffic_lights)" || true; }
-    fullscreen() { xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
+    fullscreen() { e2e_window_fullscreen; }
     e2e_activate
-    xdotool key F11
+    e2e_key F11
     deadline=$(($(e2e_now_ms) + 20000))
     until fullscreen; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not make the window full screen"
@@ -217,7 +206,7 @@ case ${1:?which case} in
     e2e_note "full screen: ${width}x$height"
     before=$(syncs)
     e2e_activate
-    xdotool key F11
+    e2e_key F11
     deadline=$(($(e2e_now_ms) + 20000))
     while fullscreen; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not leave full screen"
