@@ -408,6 +408,36 @@ e2e_window_fullscreen() {
   fi
 }
 
+# Where the program's open menu (a popup) stands, "dx dy" from the visible
+# window's top-left corner, or nothing while none is open. On X11 that is
+# the menu's own window; on Wayland the position the compositor gave the
+# newest popup that is still open (xdg_popup.configure: relative to the
+# window geometry of the parent, as the popup's own window geometry is).
+e2e_menu_position() {
+  if e2e_on_wayland; then
+    sed -n 's/^\[ *[0-9]*\.[0-9]*\] *//p' "$E2E_ROOT/kestrimo.log" 2>/dev/null | awk '
+      /^-> xdg_surface@[0-9]+\.get_popup\(new id xdg_popup@/ {
+        match($0, /xdg_popup@[0-9]+/); popup = substr($0, RSTART, RLENGTH); open[popup] = 1; newest = popup }
+      /^xdg_popup@[0-9]+\.configure\(/ {
+        split($0, part, /[.(), ]+/); at[part[1]] = part[3] " " part[4] }
+      /^-> xdg_popup@[0-9]+\.destroy\(/ { split($0, part, /[ .]+/); delete open[part[2]] }
+      END { if (newest in open && newest in at) print at[newest] }'
+    return
+  fi
+  local window x0 y0 info
+  read -r x0 y0 _ _ < <(e2e_geometry)
+  # A menu is an override-redirect window of the program; GTK's own helper
+  # windows are such too, but 1×1 or 10×10 and off the screen.
+  for window in $(xdotool search --onlyvisible --pid "$E2E_APP" --name '^KESTRIMO$' 2>/dev/null || true); do
+    info=$(xwininfo -id "$window" 2>/dev/null) || continue
+    awk -v x0="$x0" -v y0="$y0" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Override Redirect State: yes/ { menu = 1 }
+      END { if (menu && w > 20 && h > 20) { print x - x0, y - y0; exit 0 } exit 1 }' <<<"$info" && return
+  done
+  return 0
+}
+
 # Waits up to 20 s until the window's geometry is "x y width height".
 e2e_wait_geometry() {
   local wanted=$1 what=$2 deadline seen

@@ -11,8 +11,12 @@
 #   minimize-maximize  the minimise and maximise buttons do what they say
 #   appearance       the theme switch turns material and buttons dark at once
 #   header-link      a press on a link in the header band stays with the page
+#   header-drag      a drag in the header band moves the window by as much
+#   menu             F10 opens the menu on the window's top-left corner, and
+#                    Escape closes it
 #   fullscreen       after full screen the buttons are back at the anchor and
 #                    the page has published their place again
+# All but minimize-maximize run on X11 and on Wayland (E2E_DISPLAY).
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -80,6 +84,13 @@ case ${1:?which case} in
     edge_drag 600 3 0 -40
     wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
     # Far past the minimum: 1024 × 680 and no less, the opposite sides fixed.
+    # On Wayland the compositor enforces the minimum the client asks for,
+    # which is the visible window's (xdg_toplevel.set_min_size is in window
+    # geometry, without the shadow).
+    if e2e_on_wayland; then
+      min_size=$(e2e_wl_requests | sed -n 's/^xdg_toplevel@[0-9]*\.set_min_size(\(.*\))$/\1/p' | tail -n 1)
+      e2e_note "the program asks the compositor for a minimum size of ${min_size:-nothing}"
+    fi
     edge_drag 3 450 900 0
     wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
     edge_drag 500 3 0 600
@@ -89,6 +100,9 @@ case ${1:?which case} in
     e2e_mouse_move $((x0 + 300)) $((y0 + 300))
     sleep 0.3
     wait_geometry "616 340 1024 680" "pointer moved after the release"
+    if e2e_on_wayland; then
+      [[ $min_size == "1024, 680" ]] || e2e_fail "the program asks for a minimum size of $min_size, not 1024, 680"
+    fi
     ;;
 
   close)
@@ -189,6 +203,43 @@ case ${1:?which case} in
     e2e_wait_event 'request /seen\?link=clicked' 20
     (($(drags) == 0)) || e2e_fail "a press on the header link started a window move"
     wait_geometry "$x0 $y0 $width $height" "after the presses on the header link"
+    ;;
+
+  header-drag)
+    buttons_at_anchor
+    # The header band off its link and the buttons: a drag there moves the
+    # window by the distance dragged, its size unchanged.
+    read -r x0 y0 width height < <(geometry)
+    e2e_drag_window 600 20 150 90
+    deadline=$(($(e2e_now_ms) + 20000))
+    while read -r nx ny nw nh < <(geometry); do
+      ((nx - x0 - 150 <= 8 && x0 + 150 - nx <= 8 && ny - y0 - 90 <= 8 && y0 + 90 - ny <= 8)) && break
+      (($(e2e_now_ms) < deadline)) || e2e_fail "dragging the header moved the window from $x0,$y0 to $nx,$ny, not by 150,90"
+      sleep 0.1
+    done
+    [[ "$nw $nh" == "$width $height" ]] || e2e_fail "dragging the header resized the window to ${nw}x$nh"
+    e2e_note "dragging the header moved the window from $x0,$y0 to $nx,$ny"
+    ;;
+
+  menu)
+    buttons_at_anchor
+    # F10 opens the application menu with its top-left corner on the visible
+    # window's top-left corner.
+    e2e_activate
+    e2e_key F10
+    deadline=$(($(e2e_now_ms) + 20000))
+    until menu=$(e2e_menu_position) && [[ -n $menu ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "F10 opened no menu"
+      sleep 0.05
+    done
+    e2e_note "F10 opened the menu at $menu of the window"
+    [[ $menu == "0 0" ]] || e2e_fail "the menu opened at $menu of the window's top-left corner, not on it"
+    e2e_key Escape
+    deadline=$(($(e2e_now_ms) + 20000))
+    while [[ -n $(e2e_menu_position) ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "Escape left the menu open"
+      sleep 0.05
+    done
     ;;
 
   fullscreen)
