@@ -541,12 +541,35 @@ e2e_geometry() {
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# How many interactive moves and resizes the program has handed to the
+# compositor so far (Wayland; 0 on X11), for e2e_wait_grab.
+e2e_grabs_asked() {
+  if e2e_on_wayland; then e2e_wl_grabs_asked; else echo 0; fi
+}
+
+# Waits until the compositor has taken the pointer for a move or resize the
+# program asked for after `before` (e2e_grabs_asked) others. On Wayland the
+# request carries no position: the compositor moves the dragged side by the
+# pointer's travel from where the pointer is when it takes the grab, so a
+# test moves on only then. On X11 the window manager starts from the
+# press's own position (_NET_WM_MOVERESIZE carries it): nothing to wait for.
+e2e_wait_grab() {
+  e2e_on_wayland || return 0
+  local before=$1 deadline
+  deadline=$(($(e2e_now_ms) + 20000))
+  until (($(e2e_wl_grabs_asked) > before)) && e2e_wl_grab_taken; do
+    (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the compositor took no move or resize"; }
+    sleep 0.05
+  done
+}
+
 # Drags with the primary button from (x, y) inside the window by (dx, dy)
 # as a user does who waits for the window to follow: after the press the
 # pointer passes the drag threshold and keeps nudging, button held, until the
 # window has started moving (the page asks the shell through the bridge,
 # which takes a while on a loaded machine, and a release before then ends
-# the gesture); then it moves on to the target and releases.
+# the gesture); then it moves on to the target, rests there until the window
+# has caught up (e2e_pointer_rest) and releases.
 e2e_drag_window() {
   local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline
   read -r x0 y0 _ _ < <(e2e_geometry)
@@ -564,5 +587,32 @@ e2e_drag_window() {
     e2e_mouse_move $((x0 + x + lead + (dx - lead) * step / 20)) $((y0 + y + lead + (dy - lead) * step / 20))
     sleep 0.02
   done
+  e2e_pointer_rest $((x0 + x + dx)) $((y0 + y + dy))
   e2e_mouse_up
+}
+
+# With the button still held at (x, y) of the screen after a drag, waits
+# until the window has caught up with the pointer. On Wayland the
+# compositor sends the client one new size at a time and computes the next
+# one only on the pointer's next motion, so a motion that came while the
+# client was still busy with the last size can be left unapplied: the
+# pointer goes to the same point again, as a resting hand's small motions
+# do, until the client has acknowledged every size it was sent and one more
+# motion changes nothing. On X11 the window manager applies every motion.
+e2e_pointer_rest() {
+  e2e_on_wayland || return 0
+  local x=$1 y=$2 deadline before after
+  deadline=$(($(e2e_now_ms) + 20000))
+  after=$(e2e_geometry)
+  while :; do
+    before=$after
+    e2e_mouse_move "$x" "$y"
+    until e2e_wl_configures_acked; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the program does not acknowledge its new size"
+      sleep 0.02
+    done
+    after=$(e2e_geometry)
+    [[ $after == "$before" ]] && return 0
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the window does not come to rest under the pointer"
+  done
 }

@@ -43,9 +43,10 @@ click_at() { e2e_click_at "$@"; }
 # Presses at (x, y) of the window, waits for the page to have started the
 # resize, moves by (dx, dy) in steps and releases.
 edge_drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before grabs
   read -r x0 y0 _ _ < <(geometry)
   before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
+  grabs=$(e2e_grabs_asked)
   e2e_mouse_move $((x0 + x)) $((y0 + y))
   e2e_mouse_down
   local deadline=$(($(e2e_now_ms) + 20000))
@@ -53,10 +54,12 @@ edge_drag() {
     (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the press at $x,$y started no resize"; }
     sleep 0.05
   done
+  e2e_wait_grab "$grabs"
   for step in $(seq 1 10); do
     e2e_mouse_move $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
     sleep 0.02
   done
+  e2e_pointer_rest $((x0 + x + dx)) $((y0 + y + dy))
   e2e_mouse_up
 }
 

@@ -6,9 +6,9 @@
 # window floating (so it can be moved and resized freely), and a seat with a
 # pointer and keyboard from the e2e_wl_input helper.
 #
-# sway refuses to run as root: it runs as the unprivileged user `nobody`
-# (always there on Debian) through setpriv, in a runtime folder of its own
-# that it owns. The test's own processes (KESTRIMO, grim, swaymsg) run as
+# sway refuses to run as root: a test run as root starts it as the
+# unprivileged user `nobody` (always there on Debian) through setpriv, in a
+# runtime folder of its own that it owns. The test's own processes (KESTRIMO, grim, swaymsg) run as
 # the test's user with the test's XDG_RUNTIME_DIR, where a link leads to
 # sway's display socket.
 
@@ -20,11 +20,14 @@ E2E_WL_SWAY="" E2E_WL_INPUT_PID="" E2E_WL_TO="" E2E_WL_FROM=""
 # every request it sends (e2e_wl_requests).
 e2e_wl_start() {
   : "${E2E_WL_INPUT:?E2E_WL_INPUT must name the e2e_wl_input helper}"
-  local user=nobody dir=$E2E_ROOT/sway config deadline
-  # sway's user passes through the test's folder to its own.
-  chmod 711 "$E2E_ROOT"
+  local dir=$E2E_ROOT/sway config deadline socket="" as_user=()
   mkdir -m 700 "$dir"
-  chown "$user:" "$dir"
+  if [[ $(id -u) -eq 0 ]]; then
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    # sway's user passes through the test's folder to its own.
+    chmod 711 "$E2E_ROOT"
+    chown nobody: "$dir"
+  fi
   config=$E2E_ROOT/sway.config
   cat >"$config" <<EOF
 xwayland disable
@@ -37,13 +40,13 @@ EOF
   chmod 644 "$config"
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" SWAYSOCK="$dir/ipc.sock" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
-    sway --config "$config" >"$E2E_ROOT/sway.log" 2>&1 &
+    "${as_user[@]}" sway --config "$config" >"$E2E_ROOT/sway.log" 2>&1 &
   E2E_WL_SWAY=$!
   E2E_HELPERS+=("$E2E_WL_SWAY")
   export SWAYSOCK=$dir/ipc.sock
   deadline=$(($(e2e_now_ms) + 30000))
-  until [[ -S $dir/wayland-1 ]] && swaymsg -t get_outputs >/dev/null 2>&1; do
+  until [[ -n $socket ]] && swaymsg -t get_outputs >/dev/null 2>&1; do
+    socket=$(find "$dir" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)
     kill -0 "$E2E_WL_SWAY" 2>/dev/null || e2e_fail "sway ended at start: $(tail -n 5 "$E2E_ROOT/sway.log")"
     (($(e2e_now_ms) < deadline)) || e2e_fail "sway did not start within 30 s: $(tail -n 5 "$E2E_ROOT/sway.log")"
     sleep 0.05
@@ -52,8 +55,8 @@ EOF
   # Clients find the display in their own runtime folder, where WebKit's
   # web-process sandbox looks for it too (it binds
   # $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY into its namespace).
-  ln -s "$dir/wayland-1" "$XDG_RUNTIME_DIR/wayland-1"
-  export WAYLAND_DISPLAY=wayland-1
+  ln -s "$dir/$socket" "$XDG_RUNTIME_DIR/$socket"
+  export WAYLAND_DISPLAY=$socket
 
   # The helper reads commands from one FIFO and answers on another.
   mkfifo "$E2E_ROOT/wl_input.in" "$E2E_ROOT/wl_input.out"
@@ -95,4 +98,24 @@ e2e_wl_node() {
 # time stamp: "xdg_toplevel@31.set_min_size(972, 628)".
 e2e_wl_requests() {
   sed -n 's/^\[ *[0-9]*\.[0-9]*\] *-> //p' "$E2E_ROOT/kestrimo.log" 2>/dev/null || true
+}
+
+# How many interactive moves and resizes (xdg_toplevel.move / .resize) the
+# program has asked the compositor for.
+e2e_wl_grabs_asked() { e2e_wl_requests | grep -cE '^xdg_toplevel@[0-9]+\.(move|resize)\(' || true; }
+
+# Whether the compositor has taken the pointer for the newest of them: when
+# it does, it ends the program's pointer focus (wl_pointer.leave).
+e2e_wl_grab_taken() {
+  awk '/^\[ *[0-9]+\.[0-9]+\] +-> xdg_toplevel@[0-9]+\.(move|resize)\(/ { asked = 1; taken = 0 }
+       asked && /^\[ *[0-9]+\.[0-9]+\] wl_pointer@[0-9]+\.leave\(/ { taken = 1 }
+       END { exit !taken }' "$E2E_ROOT/kestrimo.log"
+}
+
+# Whether the program has acknowledged every configure (new size or state)
+# the compositor sent it.
+e2e_wl_configures_acked() {
+  awk '/^\[ *[0-9]+\.[0-9]+\] xdg_surface@[0-9]+\.configure\(/ { split($0, p, /[()]/); sent = p[2] + 0 }
+       /^\[ *[0-9]+\.[0-9]+\] +-> xdg_surface@[0-9]+\.ack_configure\(/ { split($0, p, /[()]/); acked = p[2] + 0 }
+       END { exit !(acked >= sent) }' "$E2E_ROOT/kestrimo.log"
 }
