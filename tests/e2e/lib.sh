@@ -569,14 +569,22 @@ e2e_wait_grab() {
 # window has started moving (the page asks the shell through the bridge,
 # which takes a while on a loaded machine, and a release before then ends
 # the gesture); then it moves on to the target, rests there until the window
-# has caught up (e2e_pointer_rest) and releases.
+# has caught up (e2e_pointer_rest) and releases. On Wayland the pointer
+# stays where it was pressed until the compositor has taken the grab
+# (e2e_wait_grab), which the page asks for on the press: the compositor
+# moves the window by the pointer's travel from where it takes the grab.
 e2e_drag_window() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline grabs
   read -r x0 y0 _ _ < <(e2e_geometry)
+  grabs=$(e2e_grabs_asked)
   e2e_mouse_move $((x0 + x)) $((y0 + y))
   e2e_mouse_down
+  if e2e_on_wayland; then
+    e2e_wait_grab "$grabs"
+    lead=0
+  fi
   deadline=$(($(e2e_now_ms) + 30000))
-  while :; do
+  while ((lead > 0)); do
     e2e_mouse_move $((x0 + x + lead + (++nudge % 2))) $((y0 + y + lead))
     read -r nx ny _ _ < <(e2e_geometry)
     ((nx != x0 || ny != y0)) && break
