@@ -236,6 +236,9 @@ case ${1:?which case} in
       sleep 0.05
     done
     e2e_note "F10 opened the menu at $menu of the window"
+    if e2e_on_wayland; then
+      e2e_note "the program placed it with $(e2e_wl_requests | grep -o 'set_anchor_rect(.*)' | tail -n 1)"
+    fi
     [[ $menu == "0 0" ]] || e2e_fail "the menu opened at $menu of the window's top-left corner, not on it"
     e2e_key Escape
     deadline=$(($(e2e_now_ms) + 20000))
