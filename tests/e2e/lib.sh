@@ -571,15 +571,21 @@ e2e_wait_grab() {
 # the gesture); then it moves on to the target, rests there until the window
 # has caught up (e2e_pointer_rest) and releases. On Wayland the pointer
 # stays where it was pressed until the compositor has taken the grab
-# (e2e_wait_grab), which the page asks for on the press: the compositor
-# moves the window by the pointer's travel from where it takes the grab.
+# (e2e_wait_grab), which the page asks for on the press (or, with a fifth
+# argument, after that many pixels of travel, as drag regions do): the
+# compositor moves the window by the pointer's travel from where it takes
+# the grab.
 e2e_drag_window() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline grabs
+  local x=$1 y=$2 dx=$3 dy=$4 threshold=${5:-0} x0 y0 nx ny lead=10 nudge=0 step deadline grabs
   read -r x0 y0 _ _ < <(e2e_geometry)
   grabs=$(e2e_grabs_asked)
   e2e_mouse_move $((x0 + x)) $((y0 + y))
   e2e_mouse_down
   if e2e_on_wayland; then
+    # A page that asks only once the pointer has travelled (a drag region's
+    # threshold) gets that travel first; the window then trails the pointer
+    # by it, as it does for a user.
+    ((threshold == 0)) || e2e_mouse_move $((x0 + x + threshold)) $((y0 + y))
     e2e_wait_grab "$grabs"
     lead=0
   fi

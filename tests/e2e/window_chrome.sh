@@ -215,8 +215,8 @@ case ${1:?which case} in
     wait_geometry "200 120 1440 900" "moved"
     moves() { e2e_count_bridge_calls '^shell_start_dragging '; }
     # The region lies along the bottom 80 px, right of the rail. Dragged in
-    # its middle it moves the window.
-    e2e_drag_window 800 860 -100 -60
+    # its middle it moves the window (once past its 4 px threshold).
+    e2e_drag_window 800 860 -100 -60 6
     e2e_wait_bridge_call "$(answered shell_start_dragging)" 30
     deadline=$(($(e2e_now_ms) + 20000))
     until read -r x0 y0 width height < <(geometry) &&
@@ -228,10 +228,24 @@ case ${1:?which case} in
     before=$(moves)
     # 3 px inside the bottom edge and the right edge, over the region: the
     # opposite sides stay where they are.
+    # Within a pixel: the compositor rounds the pointer's travel from where it
+    # took the grab.
+    near() {
+      local wanted=($1) seen deadline
+      deadline=$(($(e2e_now_ms) + 20000))
+      while read -r -a seen < <(geometry); do
+        local i ok=1
+        for i in 0 1 2 3; do ((${seen[i]} - ${wanted[i]} <= 1 && ${wanted[i]} - ${seen[i]} <= 1)) || ok=0; done
+        ((ok)) && { e2e_note "$2: ${seen[*]}"; return 0; }
+        (($(e2e_now_ms) < deadline)) || e2e_fail "$2: the window is at ${seen[*]}, not $1"
+        sleep 0.1
+      done
+    }
     e2e_edge_drag 800 $((height - 3)) 0 -60
-    wait_geometry "$x0 $y0 1440 840" "the bottom edge over the region dragged 60 px up"
+    near "$x0 $y0 1440 840" "the bottom edge over the region dragged 60 px up"
+    read -r _ _ width height < <(geometry)
     e2e_edge_drag $((width - 3)) 800 -50 0
-    wait_geometry "$x0 $y0 1390 840" "the right edge over the region dragged 50 px left"
+    near "$x0 $y0 1390 $height" "the right edge over the region dragged 50 px left"
     (($(moves) == before)) || e2e_fail "an edge press on the drag region also moved the window"
     ;;
 
