@@ -14,8 +14,8 @@
 #   drag-region-edge the page's drag region moves the window, but pressed at
 #                    the window's edge it resizes the window and never moves it
 #   header-drag      a drag in the header band moves the window by as much
-#   menu             F10 opens the menu on the window's top-left corner, and
-#                    Escape closes it
+#   menu             F10 opens the menu on the window's top-left corner, light
+#                    or dark with the window, and Escape closes it
 #   fullscreen       after full screen the buttons are back at the anchor and
 #                    the page has published their place again
 # All but minimize-maximize run on X11 and on Wayland (E2E_DISPLAY).
@@ -281,12 +281,31 @@ case ${1:?which case} in
       e2e_note "the program placed it with $(e2e_wl_requests | grep -o 'set_anchor_rect(.*)' | tail -n 1)"
     fi
     [[ $menu == "0 0" ]] || e2e_fail "the menu opened at $menu of the window's top-left corner, not on it"
-    e2e_key Escape
+    # The menu's own background, in its top padding: light with the window.
+    luma() { local c=${1#\#}; echo $(((16#${c:0:2} * 3 + 16#${c:2:2} * 6 + 16#${c:4:2}) / 10)); }
+    closed() {
+      e2e_key Escape
+      deadline=$(($(e2e_now_ms) + 20000))
+      while [[ -n $(e2e_menu_position) ]]; do
+        (($(e2e_now_ms) < deadline)) || e2e_fail "Escape left the menu open"
+        sleep 0.05
+      done
+    }
+    light=$(e2e_pixel 40 2)
+    (($(luma "$light") > 0xB0)) || e2e_fail "the light window's menu is $light"
+    closed
+    # Dark with the window: the page's theme switch, then F10 again.
+    click_at 320 140
+    e2e_wait_bridge_call '^desktop_set_sidebar_appearance \{"dark":true\} resolved ' 20
+    e2e_activate
+    e2e_key F10
     deadline=$(($(e2e_now_ms) + 20000))
-    while [[ -n $(e2e_menu_position) ]]; do
-      (($(e2e_now_ms) < deadline)) || e2e_fail "Escape left the menu open"
+    until dark=$(e2e_pixel 40 2) && [[ -n $(e2e_menu_position) ]] && (($(luma "$dark") < 0x60)); do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the dark window's menu is ${dark:-not open}"
       sleep 0.05
     done
+    e2e_note "the menu is $light with the light window and $dark with the dark one"
+    closed
     ;;
 
   fullscreen)
