@@ -42,29 +42,6 @@ buttons_at_anchor() {
 
 click_at() { e2e_click_at "$@"; }
 
-# Presses at (x, y) of the window, waits for the page to have started the
-# resize, moves by (dx, dy) in steps and releases.
-edge_drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before grabs
-  read -r x0 y0 _ _ < <(geometry)
-  before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
-  grabs=$(e2e_grabs_asked)
-  e2e_mouse_move $((x0 + x)) $((y0 + y))
-  e2e_mouse_down
-  local deadline=$(($(e2e_now_ms) + 20000))
-  until (($(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
-    (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the press at $x,$y started no resize"; }
-    sleep 0.05
-  done
-  e2e_wait_grab "$grabs"
-  for step in $(seq 1 10); do
-    e2e_mouse_move $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
-    sleep 0.02
-  done
-  e2e_pointer_rest $((x0 + x + dx)) $((y0 + y + dy))
-  e2e_mouse_up
-}
-
 case ${1:?which case} in
   buttons)
     buttons_at_anchor
@@ -83,10 +60,10 @@ case ${1:?which case} in
     wait_geometry "200 120 1440 900" "moved"
     # 3 px inside the left edge, 50 px to the right: narrower by 50, the
     # right side where it was.
-    edge_drag 3 450 50 0
+    e2e_edge_drag 3 450 50 0
     wait_geometry "250 120 1390 900" "left edge dragged 50 px right"
     # The top edge 40 px up: taller by 40, the bottom where it was.
-    edge_drag 600 3 0 -40
+    e2e_edge_drag 600 3 0 -40
     wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
     # Far past the minimum: 1024 × 680 and no less, the opposite sides fixed.
     # On Wayland the compositor enforces the minimum the client asks for,
@@ -96,9 +73,9 @@ case ${1:?which case} in
       min_size=$(e2e_wl_requests | sed -n 's/^xdg_toplevel@[0-9]*\.set_min_size(\(.*\))$/\1/p' | tail -n 1)
       e2e_note "the program asks the compositor for a minimum size of ${min_size:-nothing}"
     fi
-    edge_drag 3 450 900 0
+    e2e_edge_drag 3 450 900 0
     wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
-    edge_drag 500 3 0 600
+    e2e_edge_drag 500 3 0 600
     wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
     # After the release the pointer moves the window no more.
     read -r x0 y0 _ _ < <(geometry)
