@@ -31,8 +31,10 @@ while e2e_alive "$first"; do
   state=$(e2e_map_state "$first_window" 2>/dev/null || true)
   [[ -z $state || $state == IsUnMapped ]] || e2e_fail "the exiting KESTRIMO's window came back ($state)"
   [[ -z $(xdotool search --onlyvisible --name '^KESTRIMO$' 2>/dev/null) ]] ||
-    e2e_fail "a window was shown while the first KESTRIMO was still ending"
-  e2e_alive "$second" || e2e_fail "the second launch ended (status $(wait "$second"; echo $?)) instead of waiting"
+    e2e_fail "a window (pid $(xdotool search --onlyvisible --name "^KESTRIMO$" getwindowpid %@ 2>/dev/null | paste -sd, -)) was shown while the first KESTRIMO ($first) was still ending"
+  # One of the two becomes the new KESTRIMO and waits; the other may hand
+  # over to it and end.
+  e2e_alive "$second" || e2e_alive "$link" || e2e_fail "both new launches ended instead of waiting"
   sleep 0.05
 done
 ended=$(e2e_now_ms)
@@ -50,8 +52,11 @@ done
 e2e_note "measure: a window $(($(e2e_now_ms) - ended)) ms after the first KESTRIMO ended"
 owner=$(xdotool getwindowpid "$window")
 [[ $owner == "$second" || $owner == "$link" ]] || e2e_fail "the window belongs to pid $owner"
-[[ $(e2e_events | grep -c '^started ') == 2 ]] || e2e_fail "expected a second runtime: $(e2e_events | grep '^started ')"
 deadline=$(($(e2e_now_ms) + 20000))
+until (($(e2e_events | grep -c '^started ') == 2)); do
+  (($(e2e_now_ms) < deadline)) || e2e_fail "expected a second runtime: $(e2e_events | grep '^started ')"
+  sleep 0.1
+done
 until (($(e2e_events | grep -c '^request /seen?from=page$') >= 2)); do
   (($(e2e_now_ms) < deadline)) || e2e_fail "the new runtime's page never ran its script"
   sleep 0.1
@@ -60,6 +65,7 @@ E2E_APP=$owner E2E_WINDOW=$window
 other=$second
 [[ $owner == "$second" ]] && other=$link
 e2e_wait_gone "$other" 20
+wait "$other" || e2e_fail "the launch that handed over exited with $?"
 
 kill -TERM "$owner"
 e2e_wait_gone "$owner" 60

@@ -179,9 +179,11 @@ class RunSession {
         +[](GDBusConnection*, const gchar*, gpointer self) noexcept {
           static_cast<RunSession*>(self)->instance_acquired();
         },
-        // Refused or the bus went away: nothing left to wait for.
-        +[](GDBusConnection*, const gchar*, gpointer self) noexcept {
-          static_cast<RunSession*>(self)->instance_acquired();
+        // Queued behind an instance still there: GLib reports the name as
+        // not ours, and hands it over later. Only a bus gone away (no
+        // connection) leaves nothing to wait for.
+        +[](GDBusConnection* connection, const gchar*, gpointer self) noexcept {
+          if (connection == nullptr) static_cast<RunSession*>(self)->instance_acquired();
         },
         this, nullptr));
   }
