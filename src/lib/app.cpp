@@ -53,7 +53,7 @@ Status setup(const shell::AppHandle& app, const LaunchOptions& launch) {
   auto window = app->create_window(window_options(*definition), webview_options(*definition, launch));
   if (!window) return fail(window.error());
   desktop_chrome::install_initial_traffic_lights(app, *window);
-  managed_runtime::start(app);
+  managed_runtime::start(app, launch.ready_deadline);
   return ok();
 }
 

@@ -5,8 +5,11 @@
 //   --automation   lets a WebDriver session (WebKitWebDriver) drive the main
 //                  webview; without it the program refuses automation.
 
+#include <chrono>
 #include <string_view>
 #include <vector>
+
+#include "managed_runtime/wait.h"
 
 namespace kestrimo::lib {
 
@@ -14,6 +17,10 @@ inline constexpr std::string_view kAutomationSwitch = "--automation";
 
 struct LaunchOptions {
   bool automation = false;
+  // How long the runtime has to publish its ready file. No switch or
+  // variable sets it: the program keeps the fixed value, and only a test
+  // build of the program (tests/e2e) compiles in a shorter one.
+  std::chrono::milliseconds ready_deadline = managed_runtime::kReadyDeadline;
 };
 
 struct CommandLine {

@@ -14,6 +14,32 @@ std::string navigation_failure_text(std::string_view error) {
   return "无法打开本地 Agent 页面：" + std::string(error);
 }
 
+// Shows the main window once its page has drawn its first frame, or when
+// the time is up, whichever comes first; once, and not at all if the
+// application began to exit meanwhile. Main thread.
+void reveal_when_painted(const shell::AppHandle& app, const shell::WebviewRef& webview, std::stop_token cancelled) {
+  struct Pending {
+    bool done = false;
+    shell::Subscription limit;
+  };
+  auto pending = std::make_shared<Pending>();
+  auto reveal = [webview, cancelled](Pending& state) {
+    if (std::exchange(state.done, true) || cancelled.stop_requested()) return;
+    reveal_main_window(*webview);
+  };
+  auto limit = app->add_timer(kRevealWithoutPaintAfter, [pending, reveal] {
+    reveal(*pending);
+    return false;
+  });
+  if (limit) pending->limit = std::move(*limit);
+  webview->when_painted([pending, reveal](const Status&) {
+    reveal(*pending);
+    pending->limit.reset();
+  });
+  // No timer to bound the wait (the loop is ending): no wait at all.
+  if (!limit) reveal(*pending);
+}
+
 }  // namespace
 
 std::string failure_script(std::string_view text) {
@@ -29,7 +55,7 @@ void reveal_runtime(const shell::AppHandle& app, url::Url address, std::stop_tok
       // The startup page is still loaded; tell the user there.
       (void)webview->evaluate_script(failure_script(navigation_failure_text(navigated.error())));
     }
-    reveal_main_window(*webview);
+    reveal_when_painted(app, webview, cancelled);
   });
 }
 
@@ -41,7 +67,7 @@ void show_startup_failure(const shell::AppHandle& app, std::string_view text, st
     // Evaluated once: if the page has not defined its hook yet, the text is
     // not shown, and the window is revealed all the same.
     (void)webview->evaluate_script(script);
-    reveal_main_window(*webview);
+    reveal_when_painted(app, webview, cancelled);
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The end of the start, either way: the runtime's interface loaded into the
 // main webview, or a failure text handed to the startup page; then the
-// hidden main window is shown.
+// hidden main window is shown, once the page has drawn its first frame with
+// that content (so the window never appears empty), or after
+// kRevealWithoutPaintAfter if it has not by then.
 //
 // Threads: callable from any thread. They only build a text and post a task
 // to the main thread, which does all webview work; a task posted after the
@@ -9,6 +11,7 @@
 // clone of the application handle. A task whose `cancelled` token has been
 // stopped by the time it runs (the application is exiting) does nothing.
 
+#include <chrono>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -17,6 +20,9 @@
 #include "shell/shell.h"
 
 namespace kestrimo::managed_runtime {
+
+// A page that takes longer than this to draw never keeps the window hidden.
+inline constexpr std::chrono::milliseconds kRevealWithoutPaintAfter{4000};
 
 // "window.kestrimoStartupFailed?.(<text as a JSON string>);": the startup
 // page shows the text after its own prefix; a page without the hook ignores

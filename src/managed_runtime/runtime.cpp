@@ -18,8 +18,8 @@ namespace {
 // A cancelled wait (the application is exiting) reports nothing, and a
 // report already on its way is dropped by the main thread.
 void await_runtime(const shell::AppHandle& app, const std::filesystem::path& ready_file,
-                   std::stop_token cancelled) {
-  auto address = wait_for_runtime(ready_file, kReadyDeadline, cancelled);
+                   std::chrono::milliseconds deadline, std::stop_token cancelled) {
+  auto address = wait_for_runtime(ready_file, deadline, cancelled);
   if (cancelled.stop_requested()) return;
   if (address) {
     reveal_runtime(app, std::move(*address), cancelled);
@@ -40,7 +40,7 @@ std::optional<process::Child> RuntimeProcess::take() {
   return std::exchange(child_, std::nullopt);
 }
 
-void start(const shell::AppHandle& app) {
+void start(const shell::AppHandle& app, std::chrono::milliseconds ready_deadline) {
   // First, so that `stop` finds the state whatever happens below.
   RuntimeProcess& runtime = app->state().manage(std::make_shared<RuntimeProcess>());
 
@@ -54,7 +54,8 @@ void start(const shell::AppHandle& app) {
   try {
     // Detached: nothing waits for it. If the shell exits first, the thread
     // ends with the process and its late task is dropped by the shell.
-    std::thread(await_runtime, app, std::move(spawned->ready_file), runtime.wait_token()).detach();
+    std::thread(await_runtime, app, std::move(spawned->ready_file), ready_deadline, runtime.wait_token())
+        .detach();
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "could not start the desktop runtime wait thread: %s\n", error.what());
     std::abort();

@@ -14,6 +14,7 @@
 
 #include "core/process/child.h"
 #include "managed_runtime/shutdown.h"
+#include "managed_runtime/wait.h"
 #include "shell/shell.h"
 
 namespace kestrimo::managed_runtime {
@@ -45,7 +46,9 @@ class RuntimeProcess {
 // Never reports to its caller: a launch failure goes to the startup page
 // through show_startup_failure. Called once, from the setup step, after the
 // main window exists. Ends the process if no thread can be created.
-void start(const shell::AppHandle& app);
+// `ready_deadline` bounds the wait for the ready file; the program always
+// uses kReadyDeadline, and only test builds of it pass a shorter one.
+void start(const shell::AppHandle& app, std::chrono::milliseconds ready_deadline = kReadyDeadline);
 
 // Cancels the ready-file wait and ends the runtime child, if one is
 // recorded: SIGTERM, a grace period, then SIGKILL to its process group

@@ -257,6 +257,16 @@ class Webview {
   virtual Status focus() = 0;
   virtual Status set_zoom(double factor) = 0;
   virtual Result<double> zoom() const = 0;
+  // Main thread. Calls `done` once, on the main thread, when the page has
+  // drawn its first frame: the page that the last `navigate` asked for,
+  // once it has replaced the old one (or, if that navigation failed, the
+  // page still shown), after every script evaluated before this call has
+  // run. The main webview of a window never shown yet draws off screen, so
+  // its page can be ready before the window is shown. `done` hears
+  // kClosedWebview or kLoopEnded if the webview or the loop goes first; it
+  // may never be called for a page that never loads, so callers bound the
+  // wait themselves.
+  virtual void when_painted(std::function<void(Status)> done) = 0;
 
   // Child webviews only (the main webview fills its window and has no
   // placement of its own). Points, relative to the window's content area.

@@ -148,11 +148,19 @@ e2e_teardown() {
 
 # The built program and what it loads from beside it (the command bridge's
 # web-process extension), copied into the prefix `$1` as an installation
-# lays them out.
+# lays them out. E2E_PROGRAM, when set, is copied in its place (a test build
+# of the program, e2e_use_short_deadline).
 e2e_install_program() {
   mkdir -p "$1/bin" "$1/lib/kestrimo"
-  cp "$KESTRIMO_DIST/bin/kestrimo" "$1/bin/kestrimo"
+  cp "${E2E_PROGRAM:-$KESTRIMO_DIST/bin/kestrimo}" "$1/bin/kestrimo"
   cp -r "$KESTRIMO_DIST/lib/kestrimo/web-extensions" "$1/lib/kestrimo/"
+}
+
+# The prefixes made from here on hold the test build of the program whose
+# runtime has E2E_SHORT_DEADLINE_SECONDS, not two minutes, to become ready.
+e2e_use_short_deadline() {
+  : "${E2E_SHORT_DEADLINE_PROGRAM:?E2E_SHORT_DEADLINE_PROGRAM must name the test build}"
+  E2E_PROGRAM=$E2E_SHORT_DEADLINE_PROGRAM
 }
 
 # A prefix as an installation would lay it out, with a copy of the built

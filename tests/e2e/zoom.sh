@@ -141,11 +141,13 @@ the program answered the zoom requests [$(zoom_requests)]"
     ;;
 
   startup-page)
+    # The startup page shows its failure once the wait has run out (the
+    # test build's few seconds, not the product's two minutes).
+    e2e_use_short_deadline
     program=$(e2e_prefix '{"neverReady": true}')
     e2e_launch "$program"
     e2e_wait_event '^started ' 20
-    # The startup page shows its failure after the 120 s wait.
-    e2e_wait_window 180
+    e2e_wait_window 60
     e2e_wait_text "启动失败：" 20 >/dev/null
     e2e_activate
 

@@ -52,6 +52,9 @@ TEST_F(Start, ShowsTheReadyRuntimeAndStopsItAtExit) {
   ASSERT_TRUE(eventually([&] { return app().run_pending() > 0; }));
   EXPECT_EQ(main_webview().navigations, std::vector<std::string>{"http://127.0.0.1:4569/"});
   EXPECT_TRUE(main_webview().evaluated_scripts.empty());
+  // Shown once the runtime's page has drawn.
+  EXPECT_FALSE(main_window().visible);
+  main_webview().paint();
   EXPECT_TRUE(main_window().visible);
 
   // The exit request and the exit both stop; the first one ends the runtime.
@@ -71,6 +74,7 @@ TEST_F(Start, ALaunchFailureReachesTheStartupPageOnceDuringSetup) {
   EXPECT_EQ(main_webview().evaluated_scripts,
             std::vector<std::string>{R"(window.kestrimoStartupFailed?.("packaged desktop runtime is missing )" +
                                      (resources() / "taskboard").string() + "\");"});
+  main_webview().paint();
   EXPECT_TRUE(main_window().visible);
   EXPECT_EQ(app().run_pending_for(300ms), 0);
   EXPECT_EQ(main_webview().evaluated_scripts.size(), 1u);

@@ -25,6 +25,36 @@ RunEvent event_of(RunEvent::Kind kind) {
   return event;
 }
 
+// The name an instance owns on the session bus for as long as its process
+// lives, beside the application's own name (the identifier), which it gives
+// up as soon as it begins to exit. A launch during that exit thus becomes
+// the primary instance at once, and then queues for this name: the bus hands
+// it over when the exiting process has gone, and only then does the new
+// instance set up (its window, its runtime).
+std::string instance_name(const std::string& identifier) { return identifier + ".Instance"; }
+
+// Owns a bus name until it goes (g_bus_unown_name).
+class BusNameOwner {
+ public:
+  BusNameOwner() = default;
+  explicit BusNameOwner(guint id) : id_(id) {}
+  BusNameOwner(BusNameOwner&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  BusNameOwner& operator=(BusNameOwner&& other) noexcept {
+    if (this != &other) {
+      reset();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  ~BusNameOwner() { reset(); }
+  void reset() {
+    if (const guint id = std::exchange(id_, 0)) g_bus_unown_name(id);
+  }
+
+ private:
+  guint id_ = 0;
+};
+
 // Everything one run of the application needs in its signal handlers. Lives
 // on `run`'s stack for the whole main loop; every connection to it is
 // removed before it goes.
@@ -41,6 +71,13 @@ class RunSession {
   static void on_startup(GApplication*, gpointer self) noexcept { static_cast<RunSession*>(self)->start(); }
   static void on_activate(GApplication*, gpointer self) noexcept {
     auto& session = *static_cast<RunSession*>(self);
+    // Handed over by a launch that raced the exit: nothing may come back.
+    if (session.exiting()) return;
+    // Until the previous instance has gone, setup waits (start()).
+    if (!session.instance_ready_) {
+      session.activated_early_ = true;
+      return;
+    }
     // Activation after the first (a second plain launch) has no meaning here.
     if (session.setup_ran_) {
       session.deliver(event_of(RunEvent::Kind::Other));
@@ -50,14 +87,23 @@ class RunSession {
   }
   static void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer self) noexcept {
     auto& session = *static_cast<RunSession*>(self);
-    if (!session.run_setup()) return;
+    // A link handed to an instance that is exiting shows nothing again.
+    if (session.exiting()) return;
     RunEvent event = event_of(RunEvent::Kind::OpenedUrls);
     for (gint i = 0; i < count; ++i) {
       glib::GCharPtr uri(g_file_get_uri(files[i]));
       if (uri) event.urls.emplace_back(uri.get());
     }
+    if (!session.instance_ready_) {
+      session.opened_early_.push_back(std::move(event));
+      return;
+    }
+    if (!session.run_setup()) return;
     session.deliver(event);
   }
+  // Only while the application's name is given up during the exit: the
+  // application keeps running (GApplication would quit on it).
+  static gboolean on_name_lost(GApplication*, gpointer) noexcept { return TRUE; }
   static void on_shutdown(GApplication*, gpointer self) noexcept { static_cast<RunSession*>(self)->finish(); }
   static gboolean on_exit_signal(gpointer self) noexcept {
     auto& session = *static_cast<RunSession*>(self);
@@ -73,7 +119,11 @@ class RunSession {
   // The primary instance starts: the App exists from here to the shutdown.
   void start() {
     app_ = std::make_shared<GtkApp>(
-        application_, options_, handlers_, [this] { deliver(event_of(RunEvent::Kind::ExitRequested)); },
+        application_, options_, handlers_,
+        [this] {
+          give_up_application_name();
+          deliver(event_of(RunEvent::Kind::ExitRequested));
+        },
         [this] { quit(); });
     handle_ = app_;
     // The application lives until its exit, not until its last window goes:
@@ -99,7 +149,61 @@ class RunSession {
         build_error_ = menu.error();
       }
     }
-    if (build_error_) quit();
+    if (build_error_) {
+      quit();
+      return;
+    }
+    await_previous_instance();
+  }
+
+  bool exiting() const { return app_ && app_->exit_requested(); }
+
+  // The session bus connection of a unique instance, or null (a run of its
+  // own, or no bus: then there is no other instance to wait for).
+  GDBusConnection* unique_connection() const {
+    if (options_.automation) return nullptr;
+    return g_application_get_dbus_connection(G_APPLICATION(application_));
+  }
+
+  // Queues for the instance name; setup runs once it is ours, which is at
+  // once unless an instance that is exiting still holds it.
+  void await_previous_instance() {
+    GDBusConnection* connection = unique_connection();
+    if (connection == nullptr) {
+      instance_acquired();
+      return;
+    }
+    const std::string name = instance_name(options_.identifier);
+    instance_name_ = BusNameOwner(g_bus_own_name_on_connection(
+        connection, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, gpointer self) noexcept {
+          static_cast<RunSession*>(self)->instance_acquired();
+        },
+        // Queued behind an instance still there: GLib reports the name as
+        // not ours, and hands it over later. Only a bus gone away (no
+        // connection) leaves nothing to wait for.
+        +[](GDBusConnection* connection, const gchar*, gpointer self) noexcept {
+          if (connection == nullptr) static_cast<RunSession*>(self)->instance_acquired();
+        },
+        this, nullptr));
+  }
+
+  void instance_acquired() {
+    if (std::exchange(instance_ready_, true) || exiting()) return;
+    auto opened = std::exchange(opened_early_, {});
+    if (!std::exchange(activated_early_, false) && opened.empty()) return;
+    if (!run_setup()) return;
+    for (const RunEvent& event : opened) deliver(event);
+  }
+
+  // New launches must not be handed to an instance on its way out: the
+  // application's name goes now, the instance name with the process.
+  void give_up_application_name() {
+    GDBusConnection* connection = unique_connection();
+    if (connection == nullptr) return;
+    g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "ReleaseName", g_variant_new("(s)", options_.identifier.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
 
   // Runs the setup handler once; false when it failed (or failed before, or
@@ -146,6 +250,10 @@ class RunSession {
   bool held_ = false;
   bool setup_ran_ = false;
   bool setup_failed_ = false;
+  BusNameOwner instance_name_;
+  bool instance_ready_ = false;
+  bool activated_early_ = false;
+  std::vector<RunEvent> opened_early_;
 };
 
 }  // namespace
@@ -170,6 +278,7 @@ Result<int> GtkBackend::run(AppOptions options, Handlers handlers) {
   connections.push_back(glib::connect_signal(application.get(), "activate", RunSession::on_activate, &session));
   connections.push_back(glib::connect_signal(application.get(), "open", RunSession::on_open, &session));
   connections.push_back(glib::connect_signal(application.get(), "shutdown", RunSession::on_shutdown, &session));
+  connections.push_back(glib::connect_signal(application.get(), "name-lost", RunSession::on_name_lost, &session));
   glib::SourceId on_sigterm(g_unix_signal_add(SIGTERM, RunSession::on_exit_signal, &session));
   glib::SourceId on_sigint(g_unix_signal_add(SIGINT, RunSession::on_exit_signal, &session));
 

@@ -93,6 +93,22 @@ Status WebviewHandle::focus() {
   return on_core<void>([](WebviewCore& core) { return core.focus(); });
 }
 
+void WebviewHandle::when_painted(std::function<void(Status)> done) {
+  auto once = std::make_shared<DoneOnce>([done = std::move(done)](Result<std::string> outcome) {
+    if (done) done(outcome ? ok() : Status(fail(outcome.error())));
+  });
+  Status posted = queue_->post([slot = slot_, once] {
+    if (slot->core == nullptr) {
+      once->call(fail(std::string(kClosedWebview)));
+      return;
+    }
+    slot->core->when_painted([once](Status painted) {
+      once->call(painted ? Result<std::string>("") : Result<std::string>(fail(painted.error())));
+    });
+  });
+  if (!posted) once->call(fail(posted.error()));
+}
+
 Status WebviewHandle::set_zoom(double factor) {
   return on_core<void>([factor](WebviewCore& core) { return core.set_zoom(factor); });
 }

@@ -36,6 +36,7 @@ class WebviewHandle final : public Webview {
   Status focus() override;
   Status set_zoom(double factor) override;
   Result<double> zoom() const override;
+  void when_painted(std::function<void(Status)> done) override;
   Status set_position(Point position) override;
   Status set_size(Size size) override;
   Result<Rect> bounds() const override;

@@ -14,6 +14,8 @@ namespace kestrimo::shell::gtk {
 
 namespace {
 
+// The script world of the paint check (when_painted).
+constexpr const char* kPaintWorld = "kestrimo-paint";
 constexpr const char* kMainHasNoPlacement = "the main webview fills its window and has no placement of its own";
 
 struct UserScriptUnref {
@@ -105,6 +107,7 @@ bool is_download(WebKitResponsePolicyDecision* decision) {
 struct WebviewCore::PendingScript {
   std::string script;
   std::function<void(Result<std::string>)> done;  // empty: fire and forget
+  bool paint_check = false;                       // a when_painted check, no script
 };
 
 // An evaluation in flight; whichever comes first, WebKit's answer or the
@@ -180,7 +183,10 @@ WebviewCore::WebviewCore(Key, GtkApp& app, WindowCore& window, WebviewOptions op
 WebviewCore::~WebviewCore() { shut_down(); }
 
 void WebviewCore::start() {
-  if (!start_url_.empty()) webkit_web_view_load_uri(view_.get(), start_url_.c_str());
+  if (!start_url_.empty()) {
+    awaiting_commit_ = true;
+    webkit_web_view_load_uri(view_.get(), start_url_.c_str());
+  }
   if (start_focused_) gtk_widget_grab_focus(widget());
 }
 
@@ -239,22 +245,27 @@ void WebviewCore::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     // The document that bridge calls and presses now come from; the view's
     // URI alone changes as soon as a navigation starts, before its page shows.
     core.committed_url_ = uri;
+    ++core.commits_;
+    if (std::exchange(core.awaiting_commit_, false)) core.check_painted();
     return;
   }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   const PageLoadEvent page_event = event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Started : PageLoadEvent::Finished;
   if (page_event == PageLoadEvent::Finished && !core.first_load_finished_) {
     core.first_load_finished_ = true;
-    for (auto& held : std::exchange(core.held_scripts_, {})) core.run_script(held.script, std::move(held.done));
+    core.run_held();
   }
   if (core.hooks_.page_load) core.hooks_.page_load(*core.handle_, page_event, uri);
   if (core.shut_down_) return;
   core.app_.deliver_page_load(*core.handle_, page_event, uri);
 }
 
-gboolean WebviewCore::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError*,
+gboolean WebviewCore::on_load_failed(WebKitWebView*, WebKitLoadEvent event, const char* failing_uri, GError*,
                                      gpointer self) noexcept {
   auto& core = *static_cast<WebviewCore*>(self);
+  // Failed before its page replaced the old one: the old page stays, and it
+  // is the one that counts as painted.
+  if (event == WEBKIT_LOAD_STARTED && std::exchange(core.awaiting_commit_, false)) core.check_painted();
   // WebKit's error page would be loaded under the failing URL without asking
   // the navigation hook; for a URL the hook refuses, nothing is shown.
   if (!core.hooks_.navigation || failing_uri == nullptr) return FALSE;
@@ -292,6 +303,7 @@ Result<std::string> WebviewCore::url() const {
 
 Status WebviewCore::navigate(const std::string& url) {
   if (auto parsed = url::parse(url); !parsed) return fail(parsed.error());
+  awaiting_commit_ = true;
   webkit_web_view_load_uri(view_.get(), url.c_str());
   return ok();
 }
@@ -312,6 +324,65 @@ void WebviewCore::evaluate_script_with_result(const std::string& script,
   } else {
     run_script(script, std::move(done));
   }
+}
+
+void WebviewCore::run_held() {
+  for (auto& held : std::exchange(held_scripts_, {})) {
+    if (held.paint_check) {
+      check_painted();
+    } else {
+      run_script(held.script, std::move(held.done));
+    }
+  }
+}
+
+void WebviewCore::when_painted(std::function<void(Status)> done) {
+  paint_waiters_.push_back(std::move(done));
+  if (!first_load_finished_) {
+    // After the scripts held before it (a failure text, say), so that the
+    // frame it waits for shows what they did.
+    held_scripts_.push_back({"", nullptr, true});
+    return;
+  }
+  check_painted();
+}
+
+void WebviewCore::finish_paint_waiters(const Status& outcome) {
+  for (auto& waiter : std::exchange(paint_waiters_, {})) {
+    if (waiter) waiter(outcome);
+  }
+}
+
+// Two animation frames: the first runs before a frame is drawn, the second
+// before the next one, so by then the first has been drawn. Evaluated in a
+// script world of our own, where the page cannot change requestAnimationFrame.
+void WebviewCore::check_painted() {
+  if (paint_waiters_.empty() || awaiting_commit_ || paint_check_running_ || !first_load_finished_) return;
+  paint_check_running_ = true;
+  paint_check_commit_ = commits_;
+  static constexpr std::string_view kTwoFrames =
+      "return new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));";
+  webkit_web_view_call_async_javascript_function(
+      view_.get(), kTwoFrames.data(), static_cast<gssize>(kTwoFrames.size()), nullptr, kPaintWorld, nullptr,
+      nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) noexcept {
+        auto slot = glib::unbox<std::shared_ptr<WebviewSlot>>(data);
+        glib::GErrorSlot error;
+        auto value = glib::GRef<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+        WebviewCore* core = slot && *slot ? (*slot)->core : nullptr;
+        if (core == nullptr) return;  // shut down: its waiters have heard
+        core->paint_check_running_ = false;
+        // A document that went away meanwhile (another navigation) is
+        // checked again once its successor has committed.
+        if (core->awaiting_commit_) return;
+        if (core->commits_ != core->paint_check_commit_) {
+          core->check_painted();
+          return;
+        }
+        core->finish_paint_waiters(ok());
+      },
+      glib::box(slot_));
 }
 
 void WebviewCore::run_script(const std::string& script, std::function<void(Result<std::string>)> done) {
@@ -407,6 +478,7 @@ void WebviewCore::shut_down() {
     if (held.done) held.done(fail(std::string(kClosedWebview)));
   }
   for (auto& evaluation : std::exchange(evaluations_, {})) evaluation->finish(fail(std::string(kClosedWebview)));
+  finish_paint_waiters(fail(std::string(kClosedWebview)));
   app_.registry().remove_webview(label_);
   // Takes the view out of its container and closes its page; the reference
   // held here keeps the object until this core is freed.

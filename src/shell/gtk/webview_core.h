@@ -73,6 +73,10 @@ class WebviewCore {
   Status focus();
   Status set_zoom(double factor);
   double zoom() const;
+  // Webview::when_painted: a frame drawn is known from the page itself (two
+  // animation frames in a script world of our own have run), checked once
+  // the awaited page has committed and after the scripts held before it.
+  void when_painted(std::function<void(Status)> done);
 
   // Child webviews only: placement in points in the window's top layer.
   Status set_position(Point position);
@@ -95,6 +99,10 @@ class WebviewCore {
 
  private:  Status check_child() const;
   void run_script(const std::string& script, std::function<void(Result<std::string>)> done);
+  // The held scripts, then the paint checks asked for meanwhile.
+  void run_held();
+  void check_painted();
+  void finish_paint_waiters(const Status& outcome);
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) noexcept;
@@ -126,7 +134,13 @@ class WebviewCore {
   std::unique_ptr<Bridge> bridge_;
   std::string committed_url_;
   bool first_load_finished_ = false;
+  // A navigation asked for whose page has not yet replaced the old one.
+  bool awaiting_commit_ = false;
   std::vector<PendingScript> held_scripts_;
+  std::vector<std::function<void(Status)>> paint_waiters_;
+  bool paint_check_running_ = false;
+  unsigned commits_ = 0;             // documents committed so far
+  unsigned paint_check_commit_ = 0;  // the one the running check is in
   std::vector<std::shared_ptr<Evaluation>> evaluations_;
   Rect bounds_;
   bool shut_down_ = false;

@@ -33,9 +33,13 @@ Result<std::unique_ptr<WindowCore>> WindowCore::create(GtkApp& app, WindowOption
   }
   core->main_webview_ = std::move(*main);
   GtkWidget* view = core->main_webview_->widget();
-  gtk_overlay_add_overlay(GTK_OVERLAY(core->overlay_), view);
-  gtk_overlay_reorder_overlay(GTK_OVERLAY(core->overlay_), view, 0);  // below both layers
   gtk_widget_show(view);
+  if (window.visible) {
+    gtk_overlay_add_overlay(GTK_OVERLAY(core->overlay_), view);
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(core->overlay_), view, 0);  // below both layers
+  } else {
+    core->stage_main_webview();
+  }
 
   auto webview_handle = std::make_shared<WebviewHandle>(webview.label, app.queue(), core->main_webview_->slot());
   core->main_webview_->set_handle(webview_handle);
@@ -78,6 +82,29 @@ WindowCore::WindowCore(Key, GtkApp& app, const WindowOptions& options)
 }
 
 WindowCore::~WindowCore() { shut_down(); }
+
+void WindowCore::stage_main_webview() {
+  staging_ = gtk_offscreen_window_new();
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window_.get(), &width, &height);
+  if (width > 0 && height > 0) gtk_window_set_default_size(GTK_WINDOW(staging_), width, height);
+  gtk_container_add(GTK_CONTAINER(staging_), main_webview_->widget());
+  gtk_widget_show(staging_);
+}
+
+void WindowCore::unstage_main_webview() {
+  if (staging_ == nullptr) return;
+  GtkWidget* view = main_webview_ ? main_webview_->widget() : nullptr;
+  if (view != nullptr && gtk_widget_get_parent(view) == staging_) {
+    // Kept alive across the move; WebKit keeps its page and its frame.
+    glib::GRef<GtkWidget> keep = glib::GRef<GtkWidget>::retain(view);
+    gtk_container_remove(GTK_CONTAINER(staging_), view);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay_), view, 0);  // below both layers
+  }
+  gtk_widget_destroy(std::exchange(staging_, nullptr));
+}
 
 void WindowCore::build_layout(const WindowOptions& options) {
   overlay_ = gtk_overlay_new();
@@ -356,6 +383,7 @@ void WindowCore::shut_down() {
   max_size_hint_update_.remove();
   buttons_.reset();
   material_.reset();
+  if (staging_ != nullptr) gtk_widget_destroy(std::exchange(staging_, nullptr));
   if (!gone_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 

@@ -99,6 +99,12 @@ class WindowCore {
   // The window goes: WillClose, every webview ends, the slot is cleared and
   // the GTK window destroyed.
   void shut_down();
+  // A window created hidden keeps its main webview in an off-screen window
+  // until it is first shown: WebKit draws only views that are mapped, and
+  // there the page is drawn (and can be known to be) before the window
+  // appears. show() moves it into the window.
+  void stage_main_webview();
+  void unstage_main_webview();
 
  private:
   struct Subscribers;
@@ -136,6 +142,7 @@ class WindowCore {
   std::shared_ptr<WindowSlot> slot_;
   WindowRef handle_;
   glib::GRef<GtkWindow> window_;
+  GtkWidget* staging_ = nullptr;  // the off-screen window, until first shown
   GtkWidget* overlay_ = nullptr;     // owned by the window's widget tree
   GtkWidget* child_layer_ = nullptr;   // likewise
   std::unique_ptr<WebviewCore> main_webview_;

@@ -9,6 +9,7 @@
 namespace kestrimo::shell::gtk {
 
 Status WindowCore::show() {
+  unstage_main_webview();
   gtk_window_present(window_.get());
   return ok();
 }

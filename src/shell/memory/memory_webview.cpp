@@ -87,6 +87,34 @@ void MemoryWebview::evaluate_script_with_result(const std::string& script,
   if (!core_->enqueue(answer)) answer();
 }
 
+void MemoryWebview::when_painted(std::function<void(Status)> done) {
+  auto lock = core_->lock();
+  if (auto begun = begin("when_painted"); !begun) {
+    lock.unlock();
+    if (done) done(begun);
+    return;
+  }
+  paint_waiters_.push_back(std::move(done));
+}
+
+void MemoryWebview::paint() {
+  std::vector<std::function<void(Status)>> waiters;
+  Status outcome = ok();
+  {
+    auto lock = core_->lock();
+    waiters = std::exchange(paint_waiters_, {});
+    if (closed_) outcome = fail(std::string(kClosedWebview));
+  }
+  for (auto& waiter : waiters) {
+    if (waiter) waiter(outcome);
+  }
+}
+
+std::size_t MemoryWebview::paint_waiters() const {
+  auto lock = core_->lock();
+  return paint_waiters_.size();
+}
+
 Status MemoryWebview::focus() {
   auto lock = core_->lock();
   return begin("focus");

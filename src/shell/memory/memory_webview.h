@@ -37,6 +37,8 @@ class MemoryWebview final : public Webview {
   Status focus() override;
   Status set_zoom(double factor) override;
   Result<double> zoom() const override;
+  // Held until the test calls `paint` (the page draws nothing by itself).
+  void when_painted(std::function<void(Status)> done) override;
 
   Status set_position(Point position) override;
   Status set_size(Size size) override;
@@ -55,6 +57,10 @@ class MemoryWebview final : public Webview {
   std::string current_url() const;
   // The page moved by itself (a link, a redirect): no navigation recorded.
   void set_current_url(std::string url);
+  // The page draws a frame: every `when_painted` waiting hears of it (a
+  // closed webview answers kClosedWebview). Main thread (the test's).
+  void paint();
+  std::size_t paint_waiters() const;
 
   // Recorded, in call order.
   std::vector<std::string> evaluated_scripts;
@@ -79,6 +85,7 @@ class MemoryWebview final : public Webview {
   std::optional<Rect> child_bounds_;
   bool visible_ = true;
   bool closed_ = false;
+  std::vector<std::function<void(Status)>> paint_waiters_;
 };
 
 }  // namespace kestrimo::shell::memory
