@@ -167,7 +167,9 @@ TEST_F(ChromeCommands, PostingFailureIsTheCommandsFailure) {
 TEST_F(ChromeCommands, WindowWithoutButtonsIsLeftAloneAtStartUp) {
   shell::WindowOptions plain;
   plain.label = "plain";
-  ASSERT_TRUE(app->create_window(plain, {.label = "plain"}));
+  shell::WebviewOptions plain_webview;
+  plain_webview.label = "plain";
+  ASSERT_TRUE(app->create_window(plain, plain_webview));
   install_initial_traffic_lights(app, app->window("plain"));
   EXPECT_FALSE(app->memory_window("plain")->button_geometry);
 }

@@ -217,13 +217,24 @@ TEST(WindowEvents, ArriveFromTheLoopInTheOrderTheWindowWouldReportThem) {
   EXPECT_EQ(*(*window)->inner_size(), (PixelSize{800, 600}));
 }
 
+// A window and its webview, both labelled `label`, with buttons of its own
+// or without.
+Result<WindowRef> labelled_window(MemoryApp& app, const std::string& label, bool buttons) {
+  WindowOptions window;
+  window.label = label;
+  if (buttons) window.buttons = WindowButtons{};
+  WebviewOptions webview;
+  webview.label = label;
+  return app.create_window(window, webview);
+}
+
 TEST(WindowButtons, PlacedOnlyOnAWindowThatHasThem) {
   auto app = std::make_shared<MemoryApp>();
-  auto plain = app->create_window({.label = "plain"}, {.label = "plain"});
+  auto plain = labelled_window(*app, "plain", false);
   ASSERT_TRUE(plain);
   EXPECT_EQ((*plain)->set_button_geometry({28, 22, 23}).error(), "the window has no buttons of its own");
 
-  auto with_buttons = app->create_window({.label = "main", .buttons = WindowButtons{}}, {.label = "main"});
+  auto with_buttons = labelled_window(*app, "main", true);
   ASSERT_TRUE(with_buttons);
   auto window = app->memory_window("main");
   window->scale = 2;

@@ -15,10 +15,20 @@ using shell::WindowEvent;
 using shell::memory::MemoryApp;
 using shell::memory::MemoryWindow;
 
+// A window with buttons of its own and its webview, both labelled `label`.
+Result<shell::WindowRef> window_with_buttons(MemoryApp& app, const std::string& label) {
+  shell::WindowOptions window;
+  window.label = label;
+  window.buttons = shell::WindowButtons{};
+  shell::WebviewOptions webview;
+  webview.label = label;
+  return app.create_window(window, webview);
+}
+
 class ControllerTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(app->create_window({.label = "main", .buttons = shell::WindowButtons{}}, {.label = "main"}));
+    ASSERT_TRUE(window_with_buttons(*app, "main"));
     window = app->memory_window("main");
   }
   void TearDown() override { MAIN.reset(); }
@@ -58,7 +68,7 @@ TEST_F(ControllerTest, SameWindowKeepsItsController) {
 
 TEST_F(ControllerTest, SecondWindowReplacesTheController) {
   std::weak_ptr<Controller> first = place(window, {28, 22, 23});
-  ASSERT_TRUE(app->create_window({.label = "other", .buttons = shell::WindowButtons{}}, {.label = "other"}));
+  ASSERT_TRUE(window_with_buttons(*app, "other"));
   auto second = place(app->memory_window("other"), {30, 22, 23});
   EXPECT_EQ(MAIN, second);
   // The first one went, and its subscription with it: the first window's
@@ -72,7 +82,7 @@ TEST_F(ControllerTest, SecondWindowReplacesTheController) {
 
 TEST_F(ControllerTest, ClosingTheWindowEmptiesMainButNotAnotherControllersClose) {
   auto stale = Controller::create(window, {28, 22, 23}, app);
-  ASSERT_TRUE(app->create_window({.label = "other", .buttons = shell::WindowButtons{}}, {.label = "other"}));
+  ASSERT_TRUE(window_with_buttons(*app, "other"));
   auto other = app->memory_window("other");
   auto current = place(other, {28, 22, 23});
   window->destroy();
