@@ -5,7 +5,8 @@
 #   exit.sh sigterm          SIGTERM to KESTRIMO
 #   exit.sh quit-shortcut    Ctrl+Q in the focused window
 #   exit.sh window-close     the window manager closes the window
-#                            (wmctrl -c: WM_DELETE_WINDOW from openbox)
+#                            (WM_DELETE_WINDOW from openbox on X11,
+#                            xdg_toplevel.close from sway on Wayland)
 #   exit.sh second-sigterm   SIGTERM, and again during the grace period,
 #                            which changes nothing: the runtime is asked to
 #                            stop once and still gets its whole grace period
@@ -25,14 +26,12 @@ e2e_setup
 way=${1:?way}
 
 # Milliseconds from `since` until the window is unmapped or gone, polled as
-# fast as xwininfo answers; fails after `seconds`.
+# fast as the display server answers; fails after `seconds`.
 wait_unmapped() {
-  local since=$1 seconds=$2 state deadline
+  local since=$1 seconds=$2 deadline
   deadline=$((since + seconds * 1000))
-  while :; do
-    state=$(xwininfo -id "$E2E_WINDOW" 2>/dev/null | awk '/Map State:/ { print $3 }' || true)
-    [[ -z $state || $state == IsUnMapped ]] && break
-    (($(e2e_now_ms) < deadline)) || e2e_fail "the window is still $state ${seconds}s after the request"
+  while e2e_window_shown; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the window is still on the screen ${seconds}s after the request"
   done
   echo $(($(e2e_now_ms) - since))
 }
@@ -86,7 +85,7 @@ case $way in
     ;;
   window-close)
     asked=$(e2e_now_ms)
-    wmctrl -i -c "$E2E_WINDOW"
+    e2e_window_close
     ;;
   *) e2e_fail "unknown way $way" ;;
 esac

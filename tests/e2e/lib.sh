@@ -1,17 +1,37 @@
 # shellcheck shell=bash
 # Shared steps of KESTRIMO's end-to-end tests: a private desktop per test
-# (Xvfb, a D-Bus session bus, the openbox window manager, a fresh HOME and XDG
-# directories), test prefixes with scenario runtimes, and observation from
-# outside: windows through xdotool/xwininfo, pixels through ImageMagick, page
-# text through the accessibility bus, processes through /proc.
+# (a display server, a D-Bus session bus, a fresh HOME and XDG directories),
+# test prefixes with scenario runtimes, and observation from outside: the
+# window's geometry and state, pixels, page text through the accessibility
+# bus, processes through /proc.
+#
+# E2E_DISPLAY chooses the display server, so that one scenario runs on both:
+#   x11      (the default) Xvfb with the openbox window manager; windows
+#            through xdotool/xwininfo/xprop, pixels through ImageMagick,
+#            input through xdotool (XTest)
+#   wayland  headless sway (wayland/rig.sh) with no Xwayland, KESTRIMO a
+#            native Wayland client (GDK_BACKEND=wayland, no DISPLAY); windows
+#            through swaymsg's tree, pixels through grim, input through the
+#            e2e_wl_input helper (virtual pointer and keyboard), and every
+#            request KESTRIMO sends in its log (WAYLAND_DEBUG=client)
+# Scenarios use the e2e_* steps below for windows, pixels and input; what
+# only one display server has, they ask for by e2e_on_x11 / e2e_on_wayland.
 #
 # Needs KESTRIMO_DIST (the staged build/dist) and E2E_ATSPI_TEXT (the
-# e2e_atspi_text helper); CTest passes both.
+# e2e_atspi_text helper), and on Wayland E2E_WL_INPUT; CTest passes them.
 set -euo pipefail
 
 E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${KESTRIMO_DIST:?KESTRIMO_DIST must name the staged build/dist}"
 : "${E2E_ATSPI_TEXT:?E2E_ATSPI_TEXT must name the e2e_atspi_text helper}"
+E2E_DISPLAY=${E2E_DISPLAY:-x11}
+case $E2E_DISPLAY in
+  x11) ;;
+  wayland) source "$E2E_SOURCE/wayland/rig.sh" ;;
+  *) echo "FAIL: E2E_DISPLAY is $E2E_DISPLAY, not x11 or wayland" >&2; exit 1 ;;
+esac
+e2e_on_x11() { [[ $E2E_DISPLAY == x11 ]]; }
+e2e_on_wayland() { [[ $E2E_DISPLAY == wayland ]]; }
 
 E2E_ROOT="" E2E_APP="" E2E_WINDOW=""
 E2E_HELPERS=()
@@ -21,7 +41,8 @@ e2e_fail() {
   echo "FAIL: $*" >&2
   if [[ -n $E2E_ROOT && -f $E2E_ROOT/kestrimo.log ]]; then
     echo "--- kestrimo output:" >&2
-    tail -n 30 "$E2E_ROOT/kestrimo.log" >&2
+    # Without the Wayland request log (WAYLAND_DEBUG), which stays in the file.
+    grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$E2E_ROOT/kestrimo.log" | tail -n 30 >&2 || true
   fi
   exit 1
 }
@@ -75,6 +96,13 @@ e2e_setup() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
+  if e2e_on_wayland; then
+    unset DISPLAY
+    e2e_wl_start
+    e2e_start_reporting dbus-daemon --session --nofork --print-address=3
+    export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
+    return
+  fi
   e2e_start_x_server
   # The standard session configuration: the accessibility bus that the page
   # text is read through is started on demand by it.
@@ -92,6 +120,7 @@ e2e_setup() {
 
 e2e_teardown() {
   local status=$?
+  if e2e_on_wayland; then e2e_wl_stop; fi
   if [[ -n $E2E_APP ]] && kill -0 "$E2E_APP" 2>/dev/null; then
     kill -KILL "$E2E_APP" 2>/dev/null || true
   fi
@@ -181,8 +210,14 @@ e2e_bridge_calls() { sed -n 's/^kestrimo: bridge: //p' "$E2E_ROOT/kestrimo.log" 
 # expression.
 e2e_wait_bridge_call() { e2e_wait_line e2e_bridge_calls "$1" "$2" "the bridge trace"; }
 
-# The visible main window of the KESTRIMO under test, or nothing.
+# The visible main window of the KESTRIMO under test, or nothing: an X
+# window id, or sway's container id on Wayland.
 e2e_visible_window() {
+  if e2e_on_wayland; then
+    e2e_wl_tree | jq -r --argjson pid "$E2E_APP" \
+      'first(.. | objects | select(.pid? == $pid and .name == "KESTRIMO" and .visible == true) | .id) // empty'
+    return
+  fi
   xdotool search --onlyvisible --pid "$E2E_APP" --name '^KESTRIMO$' 2>/dev/null | head -n 1 || true
 }
 
@@ -197,15 +232,44 @@ e2e_wait_window() {
     sleep 0.1
     E2E_WINDOW=$(e2e_visible_window)
   done
+  if e2e_on_wayland; then
+    # A native Wayland window, not one through Xwayland (which the rig does
+    # not even start).
+    local shell
+    shell=$(e2e_wl_node | jq -r .shell)
+    [[ $shell == xdg_shell ]] || e2e_fail "the window's shell is $shell, not xdg_shell"
+    e2e_note "the window is a native Wayland one (shell: $shell)"
+  fi
 }
 
 e2e_map_state() { xwininfo -id "$1" | awk '/Map State:/ { print $3 }'; }
 
+# Whether the window is on the screen (mapped and viewable on X11; in the
+# tree and visible on Wayland).
+e2e_window_shown() {
+  if e2e_on_wayland; then
+    [[ $(e2e_wl_node | jq -r '.visible // false') == true ]]
+  else
+    [[ $(e2e_map_state "$E2E_WINDOW" 2>/dev/null || true) == IsViewable ]]
+  fi
+}
+
+# The screen's rectangle "WIDTHxHEIGHT+X+Y" as a PNG on standard output.
+e2e_screenshot() {
+  if e2e_on_wayland; then
+    local w h x y
+    IFS='x+' read -r w h x y <<<"$1"
+    grim -g "$x,$y ${w}x$h" - 2>/dev/null
+  else
+    import -window root -crop "$1" +repage png:- 2>/dev/null
+  fi
+}
+
 # "#RRGGBB" shown on the screen at (x, y) of the window's inside.
 e2e_pixel() {
-  local x=$1 y=$2 X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  import -window root -crop "1x1+$((X + x))+$((Y + y))" -depth 8 txt:- |
+  local x=$1 y=$2 X Y _
+  read -r X Y _ _ < <(e2e_geometry)
+  e2e_screenshot "1x1+$((X + x))+$((Y + y))" | convert png:- -depth 8 txt:- |
     grep -Eo '#[0-9A-F]{6}' | head -n 1
 }
 
@@ -264,28 +328,140 @@ e2e_expect_exit() {
 
 # Activates the window (as a click would) so keys go to it.
 e2e_activate() {
-  xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || true
   local tries=0
+  if e2e_on_wayland; then
+    swaymsg -q "[con_id=$E2E_WINDOW] focus" 2>/dev/null || true
+    until [[ $(e2e_wl_node | jq -r '.focused // false') == true ]]; do
+      ((++tries < 400)) || e2e_fail "the window does not take the focus"
+      sleep 0.05
+    done
+    return
+  fi
+  xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || true
   until [[ $(xdotool getactivewindow 2>/dev/null) == "$E2E_WINDOW" ]]; do
     ((++tries < 400)) || e2e_fail "the window does not take the focus"
     sleep 0.05
   done
 }
 
+# Presses and releases `keys` (xdotool's spelling: "ctrl+shift+equal", "F10")
+# on the focused window, with no other modifier held.
+e2e_key() {
+  local keys
+  for keys; do
+    if e2e_on_wayland; then e2e_wl key "$keys"; else xdotool key --clearmodifiers "$keys"; fi
+  done
+}
+
+# The pointer: to (x, y) of the screen, the primary button down or up, or a
+# click at (x, y) of the window's inside.
+e2e_mouse_move() {
+  if e2e_on_wayland; then e2e_wl move "$1" "$2"; else xdotool mousemove "$1" "$2"; fi
+}
+e2e_mouse_down() {
+  if e2e_on_wayland; then e2e_wl down; else xdotool mousedown 1; fi
+}
+e2e_mouse_up() {
+  if e2e_on_wayland; then e2e_wl up; else xdotool mouseup 1; fi
+}
+e2e_click_at() {
+  local x0 y0 _
+  read -r x0 y0 _ _ < <(e2e_geometry)
+  e2e_mouse_move $((x0 + $1)) $((y0 + $2))
+  if e2e_on_wayland; then e2e_wl click; else xdotool click 1; fi
+}
+
+# Asks the window manager or compositor to size the window to `width` ×
+# `height` (its top-left corner staying), or to move it to (x, y) of the
+# screen, as a user would.
+e2e_window_resize() {
+  if e2e_on_wayland; then
+    local x0 y0 _
+    read -r x0 y0 _ _ < <(e2e_geometry)
+    # sway keeps a floating window's centre when it resizes it.
+    swaymsg -q "[con_id=$E2E_WINDOW] resize set width $1 px height $2 px, move position $x0 $y0"
+  else
+    xdotool windowsize "$E2E_WINDOW" "$1" "$2"
+  fi
+}
+e2e_window_move() {
+  if e2e_on_wayland; then
+    swaymsg -q "[con_id=$E2E_WINDOW] move position $1 $2"
+  else
+    xdotool windowmove "$E2E_WINDOW" "$1" "$2"
+  fi
+}
+
+# Asks the window manager or compositor to close the window, as its close
+# button in a frame would (WM_DELETE_WINDOW; xdg_toplevel.close).
+e2e_window_close() {
+  if e2e_on_wayland; then swaymsg -q "[con_id=$E2E_WINDOW] kill"; else wmctrl -i -c "$E2E_WINDOW"; fi
+}
+
+# Whether the window is full screen, in the window manager's or compositor's
+# view.
+e2e_window_fullscreen() {
+  if e2e_on_wayland; then
+    [[ $(e2e_wl_node | jq -r '.fullscreen_mode // 0') == 1 ]]
+  else
+    xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN
+  fi
+}
+
+# Where the program's open menu (a popup) stands, "dx dy" from the visible
+# window's top-left corner, or nothing while none is open. On X11 that is
+# the menu's own window; on Wayland the position the compositor gave the
+# newest popup that is still open (xdg_popup.configure: relative to the
+# window geometry of the parent, as the popup's own window geometry is).
+e2e_menu_position() {
+  if e2e_on_wayland; then
+    sed -n 's/^\[ *[0-9]*\.[0-9]*\] *//p' "$E2E_ROOT/kestrimo.log" 2>/dev/null | awk '
+      /^-> xdg_surface@[0-9]+\.get_popup\(new id xdg_popup@/ {
+        match($0, /xdg_popup@[0-9]+/); popup = substr($0, RSTART, RLENGTH); open[popup] = 1; newest = popup }
+      /^xdg_popup@[0-9]+\.configure\(/ {
+        split($0, part, /[.(), ]+/); at[part[1]] = part[3] " " part[4] }
+      /^-> xdg_popup@[0-9]+\.destroy\(/ { split($0, part, /[ .]+/); delete open[part[2]] }
+      END { if (newest in open && newest in at) print at[newest] }'
+    return
+  fi
+  local window x0 y0 info
+  read -r x0 y0 _ _ < <(e2e_geometry)
+  # A menu is an override-redirect window of the program; GTK's own helper
+  # windows are such too, but 1×1 or 10×10 and off the screen.
+  for window in $(xdotool search --onlyvisible --pid "$E2E_APP" --name '^KESTRIMO$' 2>/dev/null || true); do
+    info=$(xwininfo -id "$window" 2>/dev/null) || continue
+    awk -v x0="$x0" -v y0="$y0" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 } /Override Redirect State: yes/ { menu = 1 }
+      END { if (menu && w > 20 && h > 20) { print x - x0, y - y0; exit 0 } exit 1 }' <<<"$info" && return
+  done
+  return 0
+}
+
+# Waits up to 20 s until the window's geometry is "x y width height".
+e2e_wait_geometry() {
+  local wanted=$1 what=$2 deadline seen
+  deadline=$(($(e2e_now_ms) + 20000))
+  while seen=$(e2e_geometry) && [[ $seen != "$wanted" ]]; do
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
+    sleep 0.1
+  done
+  e2e_note "$what: $seen"
+}
+
 # Presses `keys` on the window until it is off the screen, as a user presses
 # again when nothing happened: on a loaded display a key press can be lost.
 # Up to three presses, 20 s each; E2E_PRESSED_AT is when the last one went.
 e2e_press_until_closed() {
-  local keys=$1 press deadline state
+  local keys=$1 press deadline
   for press in 1 2 3; do
     e2e_activate
     E2E_PRESSED_AT=$(e2e_now_ms)
-    xdotool key --clearmodifiers "$keys"
+    e2e_key "$keys"
     deadline=$((E2E_PRESSED_AT + 20000))
     while (($(e2e_now_ms) < deadline)); do
       e2e_alive "$E2E_APP" || return 0
-      state=$(e2e_map_state "$E2E_WINDOW" 2>/dev/null || true)
-      [[ $state == IsViewable ]] || return 0
+      e2e_window_shown || return 0
       sleep 0.05
     done
     e2e_note "the window was still shown 20 s after $keys (press $press)"
@@ -352,11 +528,39 @@ e2e_expect_result() {
   [[ $outcomes == $expected ]] || e2e_fail "$context: \"$what\" was answered \"$outcomes\", expected \"$expected\""
 }
 
-# The window's position and size on the screen: "X Y WIDTH HEIGHT".
+# The window's position and size on the screen: "X Y WIDTH HEIGHT". On
+# Wayland that is the visible window (what the client names as its window
+# geometry, without the shadow around it): sway draws no border.
 e2e_geometry() {
+  if e2e_on_wayland; then
+    e2e_wl_node | jq -r '.rect | "\(.x) \(.y) \(.width) \(.height)"'
+    return
+  fi
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
   echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# How many interactive moves and resizes the program has handed to the
+# compositor so far (Wayland; 0 on X11), for e2e_wait_grab.
+e2e_grabs_asked() {
+  if e2e_on_wayland; then e2e_wl_grabs_asked; else echo 0; fi
+}
+
+# Waits until the compositor has taken the pointer for a move or resize the
+# program asked for after `before` (e2e_grabs_asked) others. On Wayland the
+# request carries no position: the compositor moves the dragged side by the
+# pointer's travel from where the pointer is when it takes the grab, so a
+# test moves on only then. On X11 the window manager starts from the
+# press's own position (_NET_WM_MOVERESIZE carries it): nothing to wait for.
+e2e_wait_grab() {
+  e2e_on_wayland || return 0
+  local before=$1 deadline
+  deadline=$(($(e2e_now_ms) + 20000))
+  until (($(e2e_wl_grabs_asked) > before)) && e2e_wl_grab_taken; do
+    (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the compositor took no move or resize"; }
+    sleep 0.05
+  done
 }
 
 # Drags with the primary button from (x, y) inside the window by (dx, dy)
@@ -364,22 +568,59 @@ e2e_geometry() {
 # pointer passes the drag threshold and keeps nudging, button held, until the
 # window has started moving (the page asks the shell through the bridge,
 # which takes a while on a loaded machine, and a release before then ends
-# the gesture); then it moves on to the target and releases.
+# the gesture); then it moves on to the target, rests there until the window
+# has caught up (e2e_pointer_rest) and releases. On Wayland the pointer
+# stays where it was pressed until the compositor has taken the grab
+# (e2e_wait_grab), which the page asks for on the press: the compositor
+# moves the window by the pointer's travel from where it takes the grab.
 e2e_drag_window() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 nx ny lead=10 nudge=0 step deadline grabs
   read -r x0 y0 _ _ < <(e2e_geometry)
-  xdotool mousemove $((x0 + x)) $((y0 + y)) mousedown 1
+  grabs=$(e2e_grabs_asked)
+  e2e_mouse_move $((x0 + x)) $((y0 + y))
+  e2e_mouse_down
+  if e2e_on_wayland; then
+    e2e_wait_grab "$grabs"
+    lead=0
+  fi
   deadline=$(($(e2e_now_ms) + 30000))
-  while :; do
-    xdotool mousemove $((x0 + x + lead + (++nudge % 2))) $((y0 + y + lead))
+  while ((lead > 0)); do
+    e2e_mouse_move $((x0 + x + lead + (++nudge % 2))) $((y0 + y + lead))
     read -r nx ny _ _ < <(e2e_geometry)
     ((nx != x0 || ny != y0)) && break
     (($(e2e_now_ms) < deadline)) || break
     sleep 0.05
   done
   for step in $(seq 1 20); do
-    xdotool mousemove $((x0 + x + lead + (dx - lead) * step / 20)) $((y0 + y + lead + (dy - lead) * step / 20))
+    e2e_mouse_move $((x0 + x + lead + (dx - lead) * step / 20)) $((y0 + y + lead + (dy - lead) * step / 20))
     sleep 0.02
   done
-  xdotool mouseup 1
+  e2e_pointer_rest $((x0 + x + dx)) $((y0 + y + dy))
+  e2e_mouse_up
+}
+
+# With the button still held at (x, y) of the screen after a drag, waits
+# until the window has caught up with the pointer. On Wayland the
+# compositor sends the client one new size at a time and computes the next
+# one only on the pointer's next motion, so a motion that came while the
+# client was still busy with the last size can be left unapplied: the
+# pointer goes to the same point again, as a resting hand's small motions
+# do, until the client has acknowledged every size it was sent and one more
+# motion changes nothing. On X11 the window manager applies every motion.
+e2e_pointer_rest() {
+  e2e_on_wayland || return 0
+  local x=$1 y=$2 deadline before after
+  deadline=$(($(e2e_now_ms) + 20000))
+  after=$(e2e_geometry)
+  while :; do
+    before=$after
+    e2e_mouse_move "$x" "$y"
+    until e2e_wl_configures_acked; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the program does not acknowledge its new size"
+      sleep 0.02
+    done
+    after=$(e2e_geometry)
+    [[ $after == "$before" ]] && return 0
+    (($(e2e_now_ms) < deadline)) || e2e_fail "the window does not come to rest under the pointer"
+  done
 }

@@ -11,8 +11,12 @@
 #   minimize-maximize  the minimise and maximise buttons do what they say
 #   appearance       the theme switch turns material and buttons dark at once
 #   header-link      a press on a link in the header band stays with the page
+#   header-drag      a drag in the header band moves the window by as much
+#   menu             F10 opens the menu on the window's top-left corner, and
+#                    Escape closes it
 #   fullscreen       after full screen the buttons are back at the anchor and
 #                    the page has published their place again
+# All but minimize-maximize run on X11 and on Wayland (E2E_DISPLAY).
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -24,22 +28,8 @@ e2e_wait_window 30
 answered() { echo "^$1 .*\\} resolved "; }
 e2e_wait_bridge_call "$(answered desktop_sync_traffic_lights)" 30
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-
-# Waits until the window's geometry is "x y width height".
-wait_geometry() {
-  local wanted=$1 what=$2 deadline seen
-  deadline=$(($(e2e_now_ms) + 20000))
-  while seen=$(geometry) && [[ $seen != "$wanted" ]]; do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the window is at $seen, not $wanted"
-    sleep 0.1
-  done
-  e2e_note "$what: $seen"
-}
+geometry() { e2e_geometry; }
+wait_geometry() { e2e_wait_geometry "$@"; }
 
 # Points a little above each button's centre, off its symbol.
 buttons_at_anchor() {
@@ -48,30 +38,29 @@ buttons_at_anchor() {
   e2e_wait_pixel 126 25 "$MAXIMIZE_LIGHT" 20
 }
 
-click_at() {
-  local x0 y0 _
-  read -r x0 y0 _ _ < <(geometry)
-  xdotool mousemove $((x0 + $1)) $((y0 + $2)) click 1
-}
+click_at() { e2e_click_at "$@"; }
 
 # Presses at (x, y) of the window, waits for the page to have started the
 # resize, moves by (dx, dy) in steps and releases.
 edge_drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before
+  local x=$1 y=$2 dx=$3 dy=$4 x0 y0 step before grabs
   read -r x0 y0 _ _ < <(geometry)
   before=$(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true)
-  xdotool mousemove $((x0 + x)) $((y0 + y))
-  xdotool mousedown 1
+  grabs=$(e2e_grabs_asked)
+  e2e_mouse_move $((x0 + x)) $((y0 + y))
+  e2e_mouse_down
   local deadline=$(($(e2e_now_ms) + 20000))
   until (($(e2e_bridge_calls | grep -cE "$(answered desktop_begin_resize)" || true) > before)); do
-    (($(e2e_now_ms) < deadline)) || { xdotool mouseup 1; e2e_fail "the press at $x,$y started no resize"; }
+    (($(e2e_now_ms) < deadline)) || { e2e_mouse_up; e2e_fail "the press at $x,$y started no resize"; }
     sleep 0.05
   done
+  e2e_wait_grab "$grabs"
   for step in $(seq 1 10); do
-    xdotool mousemove $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
+    e2e_mouse_move $((x0 + x + dx * step / 10)) $((y0 + y + dy * step / 10))
     sleep 0.02
   done
-  xdotool mouseup 1
+  e2e_pointer_rest $((x0 + x + dx)) $((y0 + y + dy))
+  e2e_mouse_up
 }
 
 case ${1:?which case} in
@@ -81,14 +70,14 @@ case ${1:?which case} in
     [[ $(e2e_pixel 91 30) != "$CLOSE_LIGHT" && $(e2e_pixel 80 45) != "$CLOSE_LIGHT" ]] ||
       e2e_fail "the close button is larger than it should be"
     read -r x0 y0 _ _ < <(geometry)
-    xdotool windowsize "$E2E_WINDOW" 1200 760
+    e2e_window_resize 1200 760
     wait_geometry "$x0 $y0 1200 760" "resized"
     buttons_at_anchor
     e2e_note "the buttons stay at the anchor after a resize"
     ;;
 
   edge-resize)
-    xdotool windowmove "$E2E_WINDOW" 200 120
+    e2e_window_move 200 120
     wait_geometry "200 120 1440 900" "moved"
     # 3 px inside the left edge, 50 px to the right: narrower by 50, the
     # right side where it was.
@@ -98,15 +87,25 @@ case ${1:?which case} in
     edge_drag 600 3 0 -40
     wait_geometry "250 80 1390 940" "top edge dragged 40 px up"
     # Far past the minimum: 1024 × 680 and no less, the opposite sides fixed.
+    # On Wayland the compositor enforces the minimum the client asks for,
+    # which is the visible window's (xdg_toplevel.set_min_size is in window
+    # geometry, without the shadow).
+    if e2e_on_wayland; then
+      min_size=$(e2e_wl_requests | sed -n 's/^xdg_toplevel@[0-9]*\.set_min_size(\(.*\))$/\1/p' | tail -n 1)
+      e2e_note "the program asks the compositor for a minimum size of ${min_size:-nothing}"
+    fi
     edge_drag 3 450 900 0
     wait_geometry "616 80 1024 940" "left edge dragged past the minimum width"
     edge_drag 500 3 0 600
     wait_geometry "616 340 1024 680" "top edge dragged past the minimum height"
     # After the release the pointer moves the window no more.
     read -r x0 y0 _ _ < <(geometry)
-    xdotool mousemove $((x0 + 300)) $((y0 + 300))
+    e2e_mouse_move $((x0 + 300)) $((y0 + 300))
     sleep 0.3
     wait_geometry "616 340 1024 680" "pointer moved after the release"
+    if e2e_on_wayland; then
+      [[ $min_size == "1024, 680" ]] || e2e_fail "the program asks for a minimum size of $min_size, not 1024, 680"
+    fi
     ;;
 
   close)
@@ -164,7 +163,13 @@ case ${1:?which case} in
         sleep 0.1
       done
     }
-    readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    if e2e_on_wayland; then
+      # Composited: the translucent material over the compositor's black
+      # background: grey, light or dark, in no exact shade.
+      readonly LIGHT_MATERIAL='^#([C-E][0-9A-F]){3}$' DARK_MATERIAL='^#([1-3][0-9A-F]){3}$'
+    else
+      readonly LIGHT_MATERIAL='^#(E9E9EB|F4F4F5)$' DARK_MATERIAL='^#(2C2C2E|242425)$'
+    fi
     wait_rail "$LIGHT_MATERIAL"
     click_at 320 140
     e2e_wait_event 'request /seen\?theme=dark' 20
@@ -188,12 +193,13 @@ case ${1:?which case} in
     read -r x0 y0 width height < <(geometry)
     drags() { e2e_bridge_calls | grep -cE "^shell_start_dragging " || true; }
     # Pressed and dragged 120 px: not a window move.
-    xdotool mousemove $((x0 + 340)) $((y0 + 21)) mousedown 1
+    e2e_mouse_move $((x0 + 340)) $((y0 + 21))
+    e2e_mouse_down
     for step in $(seq 1 10); do
-      xdotool mousemove $((x0 + 340 + 12 * step)) $((y0 + 21 + 6 * step))
+      e2e_mouse_move $((x0 + 340 + 12 * step)) $((y0 + 21 + 6 * step))
       sleep 0.02
     done
-    xdotool mouseup 1
+    e2e_mouse_up
     # Clicked: the page has the click. Its report comes after the drag's
     # presses were handled, so a drag the page started would show by now.
     click_at 340 21
@@ -202,12 +208,49 @@ case ${1:?which case} in
     wait_geometry "$x0 $y0 $width $height" "after the presses on the header link"
     ;;
 
+  header-drag)
+    buttons_at_anchor
+    # The header band off its link and the buttons: a drag there moves the
+    # window by the distance dragged, its size unchanged.
+    read -r x0 y0 width height < <(geometry)
+    e2e_drag_window 600 20 150 90
+    deadline=$(($(e2e_now_ms) + 20000))
+    while read -r nx ny nw nh < <(geometry); do
+      ((nx - x0 - 150 <= 8 && x0 + 150 - nx <= 8 && ny - y0 - 90 <= 8 && y0 + 90 - ny <= 8)) && break
+      (($(e2e_now_ms) < deadline)) || e2e_fail "dragging the header moved the window from $x0,$y0 to $nx,$ny, not by 150,90"
+      sleep 0.1
+    done
+    [[ "$nw $nh" == "$width $height" ]] || e2e_fail "dragging the header resized the window to ${nw}x$nh"
+    e2e_note "dragging the header moved the window from $x0,$y0 to $nx,$ny"
+    ;;
+
+  menu)
+    buttons_at_anchor
+    # F10 opens the application menu with its top-left corner on the visible
+    # window's top-left corner.
+    e2e_activate
+    e2e_key F10
+    deadline=$(($(e2e_now_ms) + 20000))
+    until menu=$(e2e_menu_position) && [[ -n $menu ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "F10 opened no menu"
+      sleep 0.05
+    done
+    e2e_note "F10 opened the menu at $menu of the window"
+    [[ $menu == "0 0" ]] || e2e_fail "the menu opened at $menu of the window's top-left corner, not on it"
+    e2e_key Escape
+    deadline=$(($(e2e_now_ms) + 20000))
+    while [[ -n $(e2e_menu_position) ]]; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "Escape left the menu open"
+      sleep 0.05
+    done
+    ;;
+
   fullscreen)
     buttons_at_anchor
     syncs() { e2e_bridge_calls | grep -cE "$(answered desktop_sync_traffic_lights)" || true; }
-    fullscreen() { xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
+    fullscreen() { e2e_window_fullscreen; }
     e2e_activate
-    xdotool key F11
+    e2e_key F11
     deadline=$(($(e2e_now_ms) + 20000))
     until fullscreen; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not make the window full screen"
@@ -217,7 +260,7 @@ case ${1:?which case} in
     e2e_note "full screen: ${width}x$height"
     before=$(syncs)
     e2e_activate
-    xdotool key F11
+    e2e_key F11
     deadline=$(($(e2e_now_ms) + 20000))
     while fullscreen; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "F11 did not leave full screen"

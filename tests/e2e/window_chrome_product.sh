@@ -2,7 +2,7 @@
 # The built program with the reference runtime: the window buttons sit on the
 # product page's anchor (the close button centred 20 px from the left, level
 # with the page title in the 44 px header) and stay there when the window is
-# resized.
+# resized. On X11 and on Wayland (E2E_DISPLAY).
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -14,9 +14,9 @@ e2e_wait_text "任务看板" 20 >/dev/null
 
 # The rows of column x where the screen shows `colour`, as "first last".
 column_run() {
-  local x=$1 colour=$2 X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  import -window root -crop "1x44+$((X + x))+$Y" -depth 8 txt:- |
+  local x=$1 colour=$2 X Y
+  read -r X Y _ _ < <(e2e_geometry)
+  e2e_screenshot "1x44+$((X + x))+$Y" | convert png:- -depth 8 txt:- |
     awk -v c="$colour" 'index($0, c) { split($1, at, "[,:]"); if (first == "") first = at[2]; last = at[2] }
                         END { if (first != "") print first, last }'
 }
@@ -46,12 +46,9 @@ find_buttons() {
 
 find_buttons
 before=$CENTRE_Y
-xdotool windowsize "$E2E_WINDOW" 1100 720
-deadline=$(($(e2e_now_ms) + 20000))
-until xwininfo -id "$E2E_WINDOW" | grep -q "Width: 1100"; do
-  (($(e2e_now_ms) < deadline)) || e2e_fail "the window was not resized"
-  sleep 0.1
-done
+read -r x0 y0 _ _ < <(e2e_geometry)
+e2e_window_resize 1100 720
+e2e_wait_geometry "$x0 $y0 1100 720" "resized"
 find_buttons
 ((CENTRE_Y == before)) || e2e_fail "after the resize the buttons moved from y $before to $CENTRE_Y"
 

@@ -7,28 +7,24 @@
 #                 and Ctrl+0 each move the zoom by exactly one step, with the
 #                 page's body focused and with a text field focused by a
 #                 click (Ctrl+= as well there); F10 opens the menu and
-#                 View → 放大 zooms in by one step
+#                 View → 放大 zooms in by one step; on X11 and on Wayland
+#                 (E2E_DISPLAY)
 #   startup-page  with the startup page on screen (a runtime that never
 #                 becomes ready), the zoom shortcuts and the menu's zoom item
 #                 leave the page as it was, and the shell still answers
+#                 (X11 only: it maximizes the window, which sway cannot)
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
+geometry() { e2e_geometry; }
 
-# How many windows of the program are on screen (its main window, GTK's own
-# helper windows, and a menu while one is open).
-visible_windows() { { xdotool search --onlyvisible --pid "$E2E_APP" '' 2>/dev/null || true; } | wc -l; }
-
-wait_windows() {
-  local comparison=$1 what=$2 deadline
+# Waits until a menu of the program is open (`open`) or none is (`closed`).
+wait_menu() {
+  local wanted=$1 what=$2 deadline
   deadline=$(($(e2e_now_ms) + 20000))
-  until (($(visible_windows) $comparison)); do
-    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: the program shows $(visible_windows) windows, not $comparison"
+  while :; do
+    if [[ -n $(e2e_menu_position) ]]; then [[ $wanted == open ]] && break; else [[ $wanted == closed ]] && break; fi
+    (($(e2e_now_ms) < deadline)) || e2e_fail "$what: no menu is $wanted"
     sleep 0.05
   done
 }
@@ -36,13 +32,11 @@ wait_windows() {
 # F10, then through the popup by keys: KESTRIMO, File, Edit, View; into View,
 # past 缩小 to 放大.
 menu_zoom_in() {
-  local before
-  before=$(visible_windows)
-  xdotool key --clearmodifiers F10
-  wait_windows "> before" "F10"
-  e2e_note "F10 opened the menu ($(visible_windows) windows on screen, $before before)"
-  xdotool key --clearmodifiers Down Down Down Down Right Down Return
-  wait_windows "== before" "after choosing 放大"
+  e2e_key F10
+  wait_menu open "F10"
+  e2e_note "F10 opened the menu at $(e2e_menu_position)"
+  e2e_key Down Down Down Down Right Down Return
+  wait_menu closed "after choosing 放大"
 }
 
 case ${1:?which case} in
@@ -96,8 +90,7 @@ the program answered the zoom requests [$(zoom_requests)]"
       local keys=$1 percent=$2 factor=$3 focus=$4
       requests=${requests:+$requests,}$factor
       markers=$((markers + 1))
-      xdotool key --clearmodifiers "$keys"
-      xdotool key --clearmodifiers x
+      e2e_key "$keys" x
       wait_zoom "$percent" "$focus"
       e2e_note "$keys: $percent % (requests $requests)"
     }
@@ -110,7 +103,7 @@ the program answered the zoom requests [$(zoom_requests)]"
     step ctrl+0 100 1 body
 
     # A real click into the text field gives it the focus.
-    xdotool mousemove $((x0 + 400)) $((y0 + 315)) click 1
+    e2e_click_at 400 315
     wait_zoom 100 field
     step ctrl+shift+equal 110 1.1 field
     step ctrl+minus 100 1 field
@@ -122,23 +115,26 @@ the program answered the zoom requests [$(zoom_requests)]"
     menu_zoom_in
     requests=$requests,1.1
     markers=$((markers + 1))
-    xdotool key --clearmodifiers x
+    e2e_key x
     wait_zoom 110 field
     e2e_note "View → 放大: 110 % (requests $requests)"
 
     # A desktop that shows applications' menus itself finds the same menu
     # from the window: its properties name the program on the session bus
-    # and the menu bar's object there.
-    property() { xprop -id "$E2E_WINDOW" "$1" | sed -n 's/^.* = "\(.*\)"$/\1/p'; }
-    bus=$(property _GTK_UNIQUE_BUS_NAME)
-    menubar=$(property _GTK_MENUBAR_OBJECT_PATH)
-    [[ -n $bus && -n $menubar ]] || e2e_fail "the window names no menu bar on the session bus"
-    menus=$(gdbus call --session --dest "$bus" --object-path "$menubar" --method org.gtk.Menus.Start \
-      "[$(seq -s ', ' 0 63)]") || e2e_fail "the menu bar $menubar of $bus does not answer"
-    for label in KESTRIMO File Edit View Window Help 缩小 放大 实际大小; do
-      grep -Fq "'$label'" <<<"$menus" || e2e_fail "the exported menu has no \"$label\": $menus"
-    done
-    e2e_note "the menu bar is on the session bus at $bus $menubar"
+    # and the menu bar's object there. (On Wayland GTK names them through
+    # GNOME's gtk_shell1 protocol, which sway does not offer: X11 only.)
+    if e2e_on_x11; then
+      property() { xprop -id "$E2E_WINDOW" "$1" | sed -n 's/^.* = "\(.*\)"$/\1/p'; }
+      bus=$(property _GTK_UNIQUE_BUS_NAME)
+      menubar=$(property _GTK_MENUBAR_OBJECT_PATH)
+      [[ -n $bus && -n $menubar ]] || e2e_fail "the window names no menu bar on the session bus"
+      menus=$(gdbus call --session --dest "$bus" --object-path "$menubar" --method org.gtk.Menus.Start \
+        "[$(seq -s ', ' 0 63)]") || e2e_fail "the menu bar $menubar of $bus does not answer"
+      for label in KESTRIMO File Edit View Window Help 缩小 放大 实际大小; do
+        grep -Fq "'$label'" <<<"$menus" || e2e_fail "the exported menu has no \"$label\": $menus"
+      done
+      e2e_note "the menu bar is on the session bus at $bus $menubar"
+    fi
 
     kill -TERM "$E2E_APP"
     e2e_expect_exit 0 15
@@ -182,9 +178,7 @@ the program answered the zoom requests [$(zoom_requests)]"
     e2e_note "the startup page's text: $before"
 
     # If any of these zoomed, the page would be at 130 %.
-    for keys in ctrl+0 ctrl+shift+equal ctrl+equal ctrl+shift+equal ctrl+minus; do
-      xdotool key --clearmodifiers "$keys"
-    done
+    e2e_key ctrl+0 ctrl+shift+equal ctrl+equal ctrl+shift+equal ctrl+minus
     menu_zoom_in
     e2e_alive "$E2E_APP" || e2e_fail "KESTRIMO ended"
 

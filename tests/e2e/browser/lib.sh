@@ -103,9 +103,9 @@ browser_wait_request() {
 # window's inside) of what shows exactly `colour` ("#RRGGBB") on the screen,
 # followed by " partly" when some pixels inside it show something else.
 browser_colour_rect() {
-  local colour=$1 X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage png:- 2>/dev/null |
+  local colour=$1 X Y WIDTH HEIGHT
+  read -r X Y WIDTH HEIGHT < <(e2e_geometry)
+  e2e_screenshot "${WIDTH}x${HEIGHT}+${X}+${Y}" |
     convert png:- -fill black +opaque "$colour" -fill white -opaque "$colour" -trim \
       -format '%wx%h%O %[fx:mean==1?1:0]' info: 2>/dev/null |
     awk '{ print $1 ($2 == 1 ? "" : " partly") }'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Where a shown view lands on the screen: the page's rectangle times
 # r = (window width in device pixels / scale factor) / viewportWidth.
-# Usage: placement.sh 1|2 (the GDK scale factor).
+# Usage: placement.sh 1|2 (the GDK scale factor). Scale 1 runs on X11 and on
+# Wayland (E2E_DISPLAY), scale 2 on X11 (GDK_SCALE on a large screen).
 source "$(dirname "$0")/lib.sh"
 scale=${1:?usage: placement.sh SCALE}
 ((scale == 1)) || export E2E_SCREEN=3840x2160x24
@@ -15,8 +16,8 @@ browser_wait_detail ".id == \"browser-placed\" and .loading == false" 30
 
 # Make the window's inside 1600 points wide (1600 × scale device pixels).
 inner_width() { browser_eval 'return window.innerWidth;' | jq -r .ok; }
-eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-xdotool windowsize --sync "$E2E_WINDOW" $((WIDTH + (1600 - $(inner_width)) * scale)) "$HEIGHT"
+read -r _ _ WIDTH HEIGHT < <(e2e_geometry)
+e2e_window_resize $((WIDTH + (1600 - $(inner_width)) * scale)) "$HEIGHT"
 tries=0
 until (($(inner_width) == 1600)); do
   ((++tries < 100)) || e2e_fail "the window's inside stays $(inner_width) points wide"
