@@ -22,9 +22,9 @@
 // Wayland the pointer is the e2e_wl_input helper's virtual pointer (TO_FD and
 // FROM_FD are its command and answer pipes, each command answered once the
 // compositor has handled it) and the sizes are the xdg_toplevel.configure
-// events in the program's protocol log, a size counting as taken when the
-// program acknowledges it (xdg_surface.ack_configure, sent as it commits
-// the frame drawn at that size).
+// events in the program's protocol log; the last size is the window's when
+// the program gives its window that size (xdg_surface.set_window_geometry,
+// sent with the first frame drawn at it).
 //
 // Prints one line: mode, the sizes seen between the first and the last
 // pointer step, the time between those steps, the settle time (from the last
@@ -279,7 +279,10 @@ class WaylandSizes {
         if (pending_) take(std::stoul(args), *pending_);
         pending_.reset();
       } else if (sent && interface == "xdg_surface" && message == "ack_configure") {
-        acknowledge(std::stoul(args), at);
+        acknowledge(std::stoul(args));
+      } else if (sent && interface == "xdg_surface" && message == "set_window_geometry") {
+        int gx = 0, gy = 0, w = 0, h = 0;
+        if (std::sscanf(args.c_str(), "%d, %d, %d, %d", &gx, &gy, &w, &h) == 4) shown.push_back({at, w, h});
       }
     }
   }
@@ -287,8 +290,9 @@ class WaylandSizes {
   // The sizes the program received, each when it received it; a size
   // counts once, at its first configure.
   std::vector<Size> received;
-  // When the program acknowledged each of them (the last entry matters).
-  std::optional<Clock::time_point> newest_acknowledged;
+  // The sizes the program gave its window (xdg_surface.set_window_geometry,
+  // sent with the first frame drawn at a new size).
+  std::vector<Size> shown;
   bool grab_asked = false, grab_taken = false;
   int begin_resizes = 0;
 
@@ -296,16 +300,12 @@ class WaylandSizes {
   void set_start(int width, int height) { width_ = width, height_ = height; }
 
  private:
-  void acknowledge(unsigned long serial, Clock::time_point at) {
+  void acknowledge(unsigned long serial) {
     // A client may skip configures that a newer one replaces: an
     // acknowledgement covers every serial up to its own.
     std::vector<std::pair<unsigned long, Size>> rest;
     for (auto& [s, size] : unacknowledged_) {
-      if (s <= serial) {
-        newest_acknowledged = at;
-      } else {
-        rest.push_back({s, size});
-      }
+      if (s > serial) rest.push_back({s, size});
     }
     unacknowledged_ = std::move(rest);
   }
@@ -368,14 +368,25 @@ Result drag_wayland(int to, int from, int x, int y, int start_width, int start_h
     const auto now = Clock::now();
     if (now >= limit) break;
     const auto since = log.received.empty() ? r.last_step : std::max(r.last_step, log.received.back().at);
-    if (log.all_acknowledged() && now >= since + kQuiet) break;
+    const bool drawn = log.received.empty() || (!log.shown.empty() && log.shown.back().width == log.received.back().width &&
+                                                 log.shown.back().height == log.received.back().height);
+    if (log.all_acknowledged() && drawn && now >= since + kQuiet) break;
   }
   input.send(std::string("up ") + button);
   if (!page) input.send("keyup alt");
 
-  // A size is the window's once the program has taken it.
+  // The sizes the program received; the last one is the window's once the
+  // program has drawn a frame at that size.
   r.sizes = log.received;
-  if (!r.sizes.empty() && log.newest_acknowledged) r.sizes.back().at = *log.newest_acknowledged;
+  if (!r.sizes.empty()) {
+    const Size& last = r.sizes.back();
+    for (const Size& shown : log.shown) {
+      if (shown.at >= last.at && shown.width == last.width && shown.height == last.height) {
+        r.sizes.back().at = shown.at;
+        break;
+      }
+    }
+  }
   return r;
 }
 
