@@ -12,6 +12,9 @@
 //   click [BUTTON]    press and release
 //   key KEYS          press and release a key with modifiers, in xdotool's
 //                     spelling: "F10", "ctrl+q", "ctrl+shift+equal", "Down"
+//   keydown MODIFIER  hold a modifier (ctrl, shift, alt, super) down, as for
+//                     a compositor's modifier + button drag
+//   keyup MODIFIER    let it go
 //   sync              nothing, answered when the compositor is caught up
 //
 // The keyboard keeps one fixed keymap (evdev rules, pc105, us) for its whole
@@ -69,6 +72,7 @@ struct keyboard {
   struct zwp_virtual_keyboard_v1 *device;
   struct xkb_keymap *keymap;
   xkb_mod_mask_t shift, ctrl, alt, super;
+  xkb_mod_mask_t held;  // by keydown
 };
 
 // The keymap as text in a sealed memory file, handed to the compositor.
@@ -118,14 +122,41 @@ static void send_key(struct keyboard *kb, xkb_keycode_t code, bool pressed) {
                               pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
+static const struct {
+  const char *name, *keysym;
+} modifier_names[] = {{"ctrl", "Control_L"},  {"control", "Control_L"}, {"shift", "Shift_L"},
+                      {"alt", "Alt_L"},       {"super", "Super_L"},     {"logo", "Super_L"}};
+
+// The modifier key named (xdotool's spelling) and its bit; NULL if none.
+static const char *modifier_keysym(const struct keyboard *kb, const char *name, xkb_mod_mask_t *mask) {
+  for (size_t i = 0; i < sizeof modifier_names / sizeof modifier_names[0]; ++i) {
+    if (strcasecmp(name, modifier_names[i].name) != 0) continue;
+    const char *keysym = modifier_names[i].keysym;
+    *mask = strcmp(keysym, "Control_L") == 0 ? kb->ctrl
+            : strcmp(keysym, "Shift_L") == 0 ? kb->shift
+            : strcmp(keysym, "Alt_L") == 0   ? kb->alt
+                                             : kb->super;
+    return keysym;
+  }
+  return NULL;
+}
+
+// Holds a modifier down (or lets it go), with the modifier state that the
+// compositor does not derive from a virtual keyboard's keys.
+static const char *hold_modifier(struct keyboard *kb, const char *name, bool down) {
+  xkb_mod_mask_t mask = 0;
+  const char *keysym = modifier_keysym(kb, name, &mask);
+  if (!keysym) return "unknown modifier";
+  send_key(kb, keycode_of(kb->keymap, keysym), down);
+  kb->held = down ? kb->held | mask : kb->held & ~mask;
+  zwp_virtual_keyboard_v1_modifiers(kb->device, kb->held, 0, 0, 0);
+  return NULL;
+}
+
 // "ctrl+shift+equal": the modifier keys go down (and the modifier state is
 // sent, which the compositor does not derive from a virtual keyboard's keys),
 // the key is pressed and released, the modifiers go up in reverse order.
 static const char *press_keys(struct keyboard *kb, char *spec) {
-  static const struct {
-    const char *name, *keysym;
-  } modifier_names[] = {{"ctrl", "Control_L"},  {"control", "Control_L"}, {"shift", "Shift_L"},
-                        {"alt", "Alt_L"},       {"super", "Super_L"},     {"logo", "Super_L"}};
   xkb_keycode_t held[8];
   int n_held = 0;
   xkb_mod_mask_t mods = 0;
@@ -138,16 +169,11 @@ static const char *press_keys(struct keyboard *kb, char *spec) {
       key = part;
       break;
     }
-    const char *keysym = NULL;
-    for (size_t i = 0; i < sizeof modifier_names / sizeof modifier_names[0]; ++i) {
-      if (strcasecmp(part, modifier_names[i].name) == 0) keysym = modifier_names[i].keysym;
-    }
+    xkb_mod_mask_t mask = 0;
+    const char *keysym = modifier_keysym(kb, part, &mask);
     if (!keysym || n_held == 8) return "unknown modifier";
     held[n_held++] = keycode_of(kb->keymap, keysym);
-    mods |= strcmp(keysym, "Control_L") == 0 ? kb->ctrl
-            : strcmp(keysym, "Shift_L") == 0 ? kb->shift
-            : strcmp(keysym, "Alt_L") == 0   ? kb->alt
-                                             : kb->super;
+    mods |= mask;
     part = next;
   }
   if (!key) return "no key";
@@ -162,11 +188,11 @@ static const char *press_keys(struct keyboard *kb, char *spec) {
     mods |= kb->shift;
   }
   for (int i = 0; i < n_held; ++i) send_key(kb, held[i], true);
-  if (mods) zwp_virtual_keyboard_v1_modifiers(kb->device, mods, 0, 0, 0);
+  if (mods) zwp_virtual_keyboard_v1_modifiers(kb->device, mods | kb->held, 0, 0, 0);
   send_key(kb, code, true);
   send_key(kb, code, false);
   for (int i = n_held - 1; i >= 0; --i) send_key(kb, held[i], false);
-  if (mods) zwp_virtual_keyboard_v1_modifiers(kb->device, 0, 0, 0, 0);
+  if (mods) zwp_virtual_keyboard_v1_modifiers(kb->device, kb->held, 0, 0, 0);
   return NULL;
 }
 
@@ -260,6 +286,8 @@ int main(int argc, char **argv) {
       }
     } else if (strcmp(command, "key") == 0 && a) {
       error = press_keys(&kb, a);
+    } else if ((strcmp(command, "keydown") == 0 || strcmp(command, "keyup") == 0) && a) {
+      error = hold_modifier(&kb, a, strcmp(command, "keydown") == 0);
     } else if (strcmp(command, "sync") != 0) {
       error = "unknown command";
     }
