@@ -14,8 +14,17 @@
 #            through swaymsg's tree, pixels through grim, input through the
 #            e2e_wl_input helper (virtual pointer and keyboard), and every
 #            request KESTRIMO sends in its log (WAYLAND_DEBUG=client)
+#   wayland-mutter  mutter, GNOME's compositor, nested in Xvfb
+#            (wayland/mutter.sh) with no Xwayland, KESTRIMO a native Wayland
+#            client as above; it minimises and maximises, which sway does
+#            not. Input and pixels through the X tools on the nested output;
+#            the window's sizes and states through KESTRIMO's Wayland log,
+#            its place on the screen through a mark on it (e2e_wlm_mark).
+#            Only the steps a scenario run there needs: the others fail
+#            saying so
 # Scenarios use the e2e_* steps below for windows, pixels and input; what
-# only one display server has, they ask for by e2e_on_x11 / e2e_on_wayland.
+# only one display server has, they ask for by e2e_on_x11 / e2e_on_wayland
+# (either compositor) / e2e_on_sway / e2e_on_mutter.
 #
 # Needs KESTRIMO_DIST (the staged build/dist) and E2E_ATSPI_TEXT (the
 # e2e_atspi_text helper), and on Wayland E2E_WL_INPUT; CTest passes them.
@@ -28,10 +37,14 @@ E2E_DISPLAY=${E2E_DISPLAY:-x11}
 case $E2E_DISPLAY in
   x11) ;;
   wayland) source "$E2E_SOURCE/wayland/rig.sh" ;;
-  *) echo "FAIL: E2E_DISPLAY is $E2E_DISPLAY, not x11 or wayland" >&2; exit 1 ;;
+  # rig.sh for its readers of the Wayland log.
+  wayland-mutter) source "$E2E_SOURCE/wayland/rig.sh" && source "$E2E_SOURCE/wayland/mutter.sh" ;;
+  *) echo "FAIL: E2E_DISPLAY is $E2E_DISPLAY, not x11, wayland or wayland-mutter" >&2; exit 1 ;;
 esac
 e2e_on_x11() { [[ $E2E_DISPLAY == x11 ]]; }
-e2e_on_wayland() { [[ $E2E_DISPLAY == wayland ]]; }
+e2e_on_wayland() { [[ $E2E_DISPLAY == wayland* ]]; }
+e2e_on_sway() { [[ $E2E_DISPLAY == wayland ]]; }
+e2e_on_mutter() { [[ $E2E_DISPLAY == wayland-mutter ]]; }
 
 E2E_ROOT="" E2E_APP="" E2E_WINDOW=""
 E2E_HELPERS=()
@@ -47,6 +60,8 @@ e2e_fail() {
   exit 1
 }
 e2e_now_ms() { date +%s%3N; }
+# For the steps that have no way under mutter.
+e2e_not_on_mutter() { ! e2e_on_mutter || e2e_fail "$1: not available under mutter"; }
 
 # Starts `command…` in the background with its output in
 # $E2E_ROOT/<command>.log and returns (in E2E_LAST_LINE) the first line it
@@ -96,18 +111,24 @@ e2e_setup() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-  if e2e_on_wayland; then
+  if e2e_on_sway; then
     unset DISPLAY
     e2e_wl_start
     e2e_start_reporting dbus-daemon --session --nofork --print-address=3
     export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
     return
   fi
+  # mutter's nested output is 1920×1200 (wayland/mutter.sh).
+  e2e_on_mutter && E2E_SCREEN=1920x1200x24
   e2e_start_x_server
   # The standard session configuration: the accessibility bus that the page
   # text is read through is started on demand by it.
   e2e_start_reporting dbus-daemon --session --nofork --print-address=3
   export DBUS_SESSION_BUS_ADDRESS=$E2E_LAST_LINE
+  if e2e_on_mutter; then
+    e2e_wlm_start
+    return
+  fi
   openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
   local openbox=$! deadline=$(($(e2e_now_ms) + 60000))
   E2E_HELPERS+=("$openbox")
@@ -181,9 +202,14 @@ e2e_prefix() {
   echo "$prefix/bin/kestrimo"
 }
 
-# Starts `program args…` as the KESTRIMO under test.
+# Starts `program args…` as the KESTRIMO under test (under mutter without
+# DISPLAY, which is there for the X tools only).
 e2e_launch() {
-  "$@" >>"$E2E_ROOT/kestrimo.log" 2>&1 &
+  if e2e_on_mutter; then
+    env -u DISPLAY "$@" >>"$E2E_ROOT/kestrimo.log" 2>&1 &
+  else
+    "$@" >>"$E2E_ROOT/kestrimo.log" 2>&1 &
+  fi
   E2E_APP=$!
   e2e_note "launched $1 (pid $E2E_APP)"
 }
@@ -219,9 +245,16 @@ e2e_bridge_calls() { sed -n 's/^kestrimo: bridge: //p' "$E2E_ROOT/kestrimo.log" 
 e2e_wait_bridge_call() { e2e_wait_line e2e_bridge_calls "$1" "$2" "the bridge trace"; }
 
 # The visible main window of the KESTRIMO under test, or nothing: an X
-# window id, or sway's container id on Wayland.
+# window id, sway's container id, or under mutter the program's toplevel
+# (xdg_toplevel@N in its Wayland log) once its mark is on the screen.
 e2e_visible_window() {
-  if e2e_on_wayland; then
+  if e2e_on_mutter; then
+    local toplevel
+    toplevel=$(e2e_wl_requests | grep -Eom1 'get_toplevel\(new id xdg_toplevel@[0-9]+' | grep -Eo 'xdg_toplevel@[0-9]+' || true)
+    [[ -n $toplevel && -n $(e2e_wlm_position) ]] && echo "$toplevel"
+    return 0
+  fi
+  if e2e_on_sway; then
     e2e_wl_tree | jq -r --argjson pid "$E2E_APP" \
       'first(.. | objects | select(.pid? == $pid and .name == "KESTRIMO" and .visible == true) | .id) // empty'
     return
@@ -240,7 +273,13 @@ e2e_wait_window() {
     sleep 0.1
     E2E_WINDOW=$(e2e_visible_window)
   done
-  if e2e_on_wayland; then
+  if e2e_on_mutter; then
+    # A native Wayland window: the program has no DISPLAY and mutter runs no
+    # Xwayland (--no-x11).
+    ! grep -qz '^DISPLAY=' "/proc/$E2E_APP/environ" || e2e_fail "KESTRIMO has a DISPLAY"
+    e2e_note "the window is a native Wayland one ($E2E_WINDOW)"
+  fi
+  if e2e_on_sway; then
     # A native Wayland window, not one through Xwayland (which the rig does
     # not even start).
     local shell
@@ -253,9 +292,11 @@ e2e_wait_window() {
 e2e_map_state() { xwininfo -id "$1" | awk '/Map State:/ { print $3 }'; }
 
 # Whether the window is on the screen (mapped and viewable on X11; in the
-# tree and visible on Wayland).
+# tree and visible under sway; its mark on the screen under mutter).
 e2e_window_shown() {
-  if e2e_on_wayland; then
+  if e2e_on_mutter; then
+    [[ -n $(e2e_wlm_position) ]]
+  elif e2e_on_sway; then
     [[ $(e2e_wl_node | jq -r '.visible // false') == true ]]
   else
     [[ $(e2e_map_state "$E2E_WINDOW" 2>/dev/null || true) == IsViewable ]]
@@ -264,7 +305,7 @@ e2e_window_shown() {
 
 # The screen's rectangle "WIDTHxHEIGHT+X+Y" as a PNG on standard output.
 e2e_screenshot() {
-  if e2e_on_wayland; then
+  if e2e_on_sway; then
     local w h x y
     IFS='x+' read -r w h x y <<<"$1"
     grim -g "$x,$y ${w}x$h" - 2>/dev/null
@@ -337,7 +378,8 @@ e2e_expect_exit() {
 # Activates the window (as a click would) so keys go to it.
 e2e_activate() {
   local tries=0
-  if e2e_on_wayland; then
+  e2e_not_on_mutter e2e_activate
+  if e2e_on_sway; then
     swaymsg -q "[con_id=$E2E_WINDOW] focus" 2>/dev/null || true
     until [[ $(e2e_wl_node | jq -r '.focused // false') == true ]]; do
       ((++tries < 400)) || e2e_fail "the window does not take the focus"
@@ -357,33 +399,34 @@ e2e_activate() {
 e2e_key() {
   local keys
   for keys; do
-    if e2e_on_wayland; then e2e_wl key "$keys"; else xdotool key --clearmodifiers "$keys"; fi
+    if e2e_on_sway; then e2e_wl key "$keys"; else xdotool key --clearmodifiers "$keys"; fi
   done
 }
 
 # The pointer: to (x, y) of the screen, the primary button down or up, or a
 # click at (x, y) of the window's inside.
 e2e_mouse_move() {
-  if e2e_on_wayland; then e2e_wl move "$1" "$2"; else xdotool mousemove "$1" "$2"; fi
+  if e2e_on_sway; then e2e_wl move "$1" "$2"; else xdotool mousemove "$1" "$2"; fi
 }
 e2e_mouse_down() {
-  if e2e_on_wayland; then e2e_wl down; else xdotool mousedown 1; fi
+  if e2e_on_sway; then e2e_wl down; else xdotool mousedown 1; fi
 }
 e2e_mouse_up() {
-  if e2e_on_wayland; then e2e_wl up; else xdotool mouseup 1; fi
+  if e2e_on_sway; then e2e_wl up; else xdotool mouseup 1; fi
 }
 e2e_click_at() {
   local x0 y0 _
   read -r x0 y0 _ _ < <(e2e_geometry)
   e2e_mouse_move $((x0 + $1)) $((y0 + $2))
-  if e2e_on_wayland; then e2e_wl click; else xdotool click 1; fi
+  if e2e_on_sway; then e2e_wl click; else xdotool click 1; fi
 }
 
 # Asks the window manager or compositor to size the window to `width` ×
 # `height` (its top-left corner staying), or to move it to (x, y) of the
 # screen, as a user would.
 e2e_window_resize() {
-  if e2e_on_wayland; then
+  e2e_not_on_mutter e2e_window_resize
+  if e2e_on_sway; then
     local x0 y0 _
     read -r x0 y0 _ _ < <(e2e_geometry)
     # sway keeps a floating window's centre when it resizes it.
@@ -393,7 +436,8 @@ e2e_window_resize() {
   fi
 }
 e2e_window_move() {
-  if e2e_on_wayland; then
+  e2e_not_on_mutter e2e_window_move
+  if e2e_on_sway; then
     swaymsg -q "[con_id=$E2E_WINDOW] move position $1 $2"
   else
     xdotool windowmove "$E2E_WINDOW" "$1" "$2"
@@ -403,16 +447,57 @@ e2e_window_move() {
 # Asks the window manager or compositor to close the window, as its close
 # button in a frame would (WM_DELETE_WINDOW; xdg_toplevel.close).
 e2e_window_close() {
-  if e2e_on_wayland; then swaymsg -q "[con_id=$E2E_WINDOW] kill"; else wmctrl -i -c "$E2E_WINDOW"; fi
+  e2e_not_on_mutter e2e_window_close
+  if e2e_on_sway; then swaymsg -q "[con_id=$E2E_WINDOW] kill"; else wmctrl -i -c "$E2E_WINDOW"; fi
 }
 
 # Whether the window is full screen, in the window manager's or compositor's
 # view.
 e2e_window_fullscreen() {
-  if e2e_on_wayland; then
+  e2e_not_on_mutter e2e_window_fullscreen
+  if e2e_on_sway; then
     [[ $(e2e_wl_node | jq -r '.fullscreen_mode // 0') == 1 ]]
   else
     xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN
+  fi
+}
+
+# Whether the window is maximised, in the window manager's or compositor's
+# view: on X11 its _NET_WM_STATE; under mutter, the newest size mutter
+# configured the window with is the output's and the program has
+# acknowledged it (the maximised state itself is in a configure's array,
+# which the Wayland log leaves out). sway has no maximised state.
+e2e_window_maximized() {
+  if e2e_on_mutter; then
+    [[ $(e2e_wlm_configured_size) == "${E2E_WLM_OUTPUT/x/ }" ]] && e2e_wl_configures_acked
+  elif e2e_on_sway; then
+    e2e_fail "e2e_window_maximized: sway has no maximised state"
+  else
+    xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ
+  fi
+}
+
+# Brings a minimised window back as a user would: on X11 as a task bar
+# does (_NET_ACTIVE_WINDOW, or a map where the window manager has none);
+# under mutter with Alt+Tab, its own window switch. sway minimises nothing.
+e2e_window_bring_back() {
+  if e2e_on_mutter; then
+    xdotool key --clearmodifiers alt+Tab
+  elif e2e_on_sway; then
+    e2e_fail "e2e_window_bring_back: sway minimises no window"
+  else
+    xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || xdotool windowmap "$E2E_WINDOW"
+  fi
+}
+
+# The screen's size, "WIDTH HEIGHT" (under mutter its output's).
+e2e_screen_size() {
+  if e2e_on_mutter; then
+    echo "${E2E_WLM_OUTPUT/x/ }"
+  elif e2e_on_sway; then
+    echo "${E2E_WL_OUTPUT/x/ }"
+  else
+    xdpyinfo | awk '/dimensions:/ { split($2, size, "x"); print size[1], size[2]; exit }'
   fi
 }
 
@@ -538,9 +623,18 @@ e2e_expect_result() {
 
 # The window's position and size on the screen: "X Y WIDTH HEIGHT". On
 # Wayland that is the visible window (what the client names as its window
-# geometry, without the shadow around it): sway draws no border.
+# geometry, without the shadow around it): sway draws no border. Under
+# mutter the size is the one the program names, the position where its mark
+# is; nothing while the mark is not on the screen.
 e2e_geometry() {
-  if e2e_on_wayland; then
+  if e2e_on_mutter; then
+    local position size
+    position=$(e2e_wlm_position)
+    size=$(e2e_wlm_size)
+    [[ -n $position && -n $size ]] && echo "$position $size"
+    return 0
+  fi
+  if e2e_on_sway; then
     e2e_wl_node | jq -r '.rect | "\(.x) \(.y) \(.width) \(.height)"'
     return
   fi

@@ -18,11 +18,14 @@
 #                    or dark with the window, and Escape closes it
 #   fullscreen       after full screen the buttons are back at the anchor and
 #                    the page has published their place again
-# All but minimize-maximize run on X11 and on Wayland (E2E_DISPLAY).
+# All but minimize-maximize run on X11 and on Wayland under sway; it runs
+# on X11 and on Wayland under mutter (E2E_DISPLAY).
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
 readonly CLOSE_LIGHT="#FF5F57" MINIMIZE_LIGHT="#FEBC2E" MAXIMIZE_LIGHT="#28C840" CLOSE_DARK="#E0483E"
+# Under mutter the window is found by its close button, a disc at (80, 30).
+if e2e_on_mutter; then e2e_wlm_mark "$CLOSE_LIGHT" 80 30; fi
 
 program=$(e2e_prefix '{"page": "window-chrome"}')
 e2e_launch "$program"
@@ -99,35 +102,42 @@ case ${1:?which case} in
 
   minimize-maximize)
     buttons_at_anchor
+    read -r _ _ width height < <(geometry)
     click_at 103 30
     deadline=$(($(e2e_now_ms) + 20000))
-    until [[ $(e2e_map_state "$E2E_WINDOW") == IsUnMapped ]]; do
+    while e2e_window_shown; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "the minimise button left the window on screen"
       sleep 0.1
     done
-    e2e_note "minimised: the window is unmapped"
-    xdotool windowactivate --sync "$E2E_WINDOW" >/dev/null 2>&1 || xdotool windowmap "$E2E_WINDOW"
-    until [[ $(e2e_map_state "$E2E_WINDOW") == IsViewable ]]; do
-      (($(e2e_now_ms) < deadline + 20000)) || e2e_fail "the window did not come back"
+    if e2e_on_wayland; then
+      e2e_wl_requests | grep -Eq '^xdg_toplevel@[0-9]+\.set_minimized\(\)$' ||
+        e2e_fail "the window went without the program asking to be minimised"
+    fi
+    e2e_note "minimised: the window is off the screen"
+    e2e_window_bring_back
+    deadline=$(($(e2e_now_ms) + 20000))
+    until e2e_window_shown; do
+      (($(e2e_now_ms) < deadline)) || e2e_fail "the window did not come back"
       sleep 0.1
     done
     buttons_at_anchor
+    read -r x0 y0 _ _ < <(geometry)
     click_at 126 30
     deadline=$(($(e2e_now_ms) + 20000))
-    until xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; do
+    until e2e_window_maximized; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "the maximise button did not maximise"
       sleep 0.1
     done
-    read -r _ _ width height < <(geometry)
-    e2e_note "maximised: ${width}x$height"
+    read -r screen_width screen_height < <(e2e_screen_size)
+    wait_geometry "0 0 $screen_width $screen_height" "maximised"
     buttons_at_anchor
     click_at 126 30
     deadline=$(($(e2e_now_ms) + 20000))
-    while xprop -id "$E2E_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; do
+    while e2e_window_maximized; do
       (($(e2e_now_ms) < deadline)) || e2e_fail "the maximise button did not restore"
       sleep 0.1
     done
-    e2e_note "restored"
+    wait_geometry "$x0 $y0 $width $height" "restored"
     ;;
 
   appearance)

@@ -4,7 +4,9 @@
 # rendering) with one 1920×1200 output, no Xwayland (so a client that is not
 # a native Wayland one cannot show a window at all), no borders, every
 # window floating (so it can be moved and resized freely), and a seat with a
-# pointer and keyboard from the e2e_wl_input helper.
+# pointer and keyboard from the e2e_wl_input helper. Its readers of
+# KESTRIMO's Wayland log (e2e_wl_requests and the ones after it) serve the
+# mutter desktop (mutter.sh) as well.
 #
 # sway refuses to run as root: a test run as root starts it as the
 # unprivileged user `nobody` (always there on Debian) through setpriv, in a
