@@ -1,5 +1,7 @@
 #include "shell/gtk/window_frame.h"
 
+#include <algorithm>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -28,9 +30,18 @@ Margins shadow_margins(GtkWindow* window) {
   const int height = gtk_widget_get_allocated_height(content);
   // Unallocated widgets report 1x1; the surface is then not laid out yet.
   if (width <= 1 || height <= 1) return {};
+  // A title bar drawn by the window itself is part of the visible window.
+  int top = y;
+  GtkWidget* title_bar = gtk_window_get_titlebar(window);
+  int title_x = 0;
+  int title_y = 0;
+  if (title_bar != nullptr && gtk_widget_get_mapped(title_bar) && gtk_widget_get_allocated_height(title_bar) > 1 &&
+      gtk_widget_translate_coordinates(title_bar, toplevel, 0, 0, &title_x, &title_y)) {
+    top = std::min(top, title_y);
+  }
   // Both allocations, not the surface's size: in the middle of a resize the
   // surface has its new size while the widgets still have their last one.
-  return {double(x), double(gtk_widget_get_allocated_width(toplevel) - x - width), double(y),
+  return {double(x), double(gtk_widget_get_allocated_width(toplevel) - x - width), double(top),
           double(gtk_widget_get_allocated_height(toplevel) - y - height)};
 }
 
