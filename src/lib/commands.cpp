@@ -76,10 +76,6 @@ bool is_table_command(std::string_view command) {
   return command == browser::kCommand || (command.starts_with("desktop_") && is_synchronous_command(command));
 }
 
-std::string not_available_message(std::string_view command) {
-  return std::string(command) + " is not available yet";
-}
-
 bool dispatch(const shell::AppHandle& app, shell::Invocation& invocation) {
   const bool asynchronous = invocation.command == browser::kCommand;
   if (!asynchronous && !is_synchronous_command(invocation.command)) return false;

@@ -34,10 +34,6 @@ namespace kestrimo::lib {
 // One of the five `desktop_` commands of the table.
 bool is_table_command(std::string_view command);
 
-// "desktop_browser is not available yet": the answer of a command whose
-// operation this build does not carry out.
-std::string not_available_message(std::string_view command);
-
 // Carries out a call that the command policy has let through: a table
 // command or a built-in. Main thread. For any other name it returns false
 // and leaves the invocation unanswered.

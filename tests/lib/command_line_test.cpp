@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/app_config.h"
 #include "lib/app.h"
 #include "lib/command_line.h"
 #include "shell/memory/memory_shell.h"
@@ -21,6 +22,7 @@ struct CommandLineCase {
   std::vector<std::string> arguments;  // after the program name
   bool automation;
   std::vector<std::string> rest;  // after the program name
+  Request request = Request::Run;
   friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -35,6 +37,7 @@ TEST_P(CommandLineTest, TakesOutOurSwitchesAndKeepsTheRest) {
 
   const CommandLine line = parse_command_line(static_cast<int>(storage.size()), argv.data());
   EXPECT_EQ(line.options.automation, GetParam().automation);
+  EXPECT_EQ(line.request, GetParam().request);
   ASSERT_EQ(line.rest.back(), nullptr);
   ASSERT_EQ(line.rest_count() + 1, static_cast<int>(line.rest.size()));
   std::vector<std::string> rest(line.rest.begin(), line.rest.end() - 1);
@@ -54,8 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
                         {"kestrimo://auth/feishu/complete", "--display=:3"}},
         CommandLineCase{"OnlyTheExactSwitch", {"--automation=1", "--automationx"}, false,
                         {"--automation=1", "--automationx"}},
-        CommandLineCase{"NothingAfterDoubleDashIsASwitch", {"--", "--automation"}, false, {"--", "--automation"}}),
+        CommandLineCase{"NothingAfterDoubleDashIsASwitch", {"--", "--automation"}, false, {"--", "--automation"}},
+        CommandLineCase{"Help", {"--help", "--display=:3"}, false, {"--display=:3"}, Request::Help},
+        CommandLineCase{"Version", {"--version"}, false, {}, Request::Version},
+        CommandLineCase{"TheFirstOfHelpAndVersionWins", {"--version", "--help"}, false, {"--help"}, Request::Version},
+        CommandLineCase{"HelpAfterDoubleDashIsAnArgument", {"--", "--help"}, false, {"--", "--help"}},
+        CommandLineCase{"GtkHelpIsGtks", {"--help-all", "--help-gtk"}, false, {"--help-all", "--help-gtk"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The usage is the manual page's source: every switch the parser knows is
+// in it, and the version line is what help2man reads.
+TEST(CommandLineTexts, NameEverySwitchAndTheVersion) {
+  const std::string help = help_text();
+  EXPECT_TRUE(help.starts_with("Usage: kestrimo [OPTION]... [URL]...\n")) << help;
+  for (std::string_view sw : {kAutomationSwitch, kHelpSwitch, kVersionSwitch}) {
+    EXPECT_NE(help.find("      " + std::string(sw) + " "), std::string::npos) << sw;
+  }
+  const std::string version_line = "kestrimo " + std::string(config::app_config().identity.version) + "\n";
+  EXPECT_TRUE(version_text().starts_with(version_line)) << version_text();
+}
 
 // What the shell is asked for: automation allowed on the application and
 // the main webview made for a session to drive, with the switch and only

@@ -292,14 +292,14 @@ TEST_F(ChromeSyncTest, BridgeObjectsCallTheirCommandsAndPassRefusalsOn) {
                  json::parse(R"({"url": "https://accounts.feishu.cn/open-apis/authen/v1/index"})")}}));
   EXPECT_EQ(page.evaluate("window.__outcomes"), json::parse(R"([{"resolved": null}, {"resolved": null}])"));
 
-  page.refuse("desktop_browser", "desktop_browser is not available yet");
+  page.refuse("desktop_browser", "invalid argument `request` for command `desktop_browser`: missing field `label`");
   page.refuse("desktop_open_external", "External links require the main product webview");
   page.run(R"(window.__outcomes = [];
               settle(window.__kestrimoBrowser.invoke({ action: "close", label: "web" }));
               settle(window.__kestrimoExternal.open("https://example.com/"));)");
   EXPECT_TRUE(page.wait_for("window.__outcomes.length === 2"));
   EXPECT_EQ(page.evaluate("window.__outcomes"),
-            json::parse(R"([{"rejected": "desktop_browser is not available yet"},
+            json::parse(R"([{"rejected": "invalid argument `request` for command `desktop_browser`: missing field `label`"},
                             {"rejected": "External links require the main product webview"}])"));
   // Refusals reach the caller and nothing else: the chrome's logging
   // wrapper is not in the way.

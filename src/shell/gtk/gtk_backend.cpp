@@ -14,6 +14,7 @@
 #include "glib/glib_raii.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/menu_bar.h"
+#include "shell/gtk/web_sandbox.h"
 
 namespace kestrimo::shell::gtk {
 
@@ -65,7 +66,7 @@ class RunSession {
 
   Result<int> outcome(int loop_status) const {
     if (build_error_) return fail(*build_error_);
-    return setup_failed_ ? 1 : loop_status;
+    return setup_failed_ || sandbox_refused_ ? 1 : loop_status;
   }
 
   static void on_startup(GApplication*, gpointer self) noexcept { static_cast<RunSession*>(self)->start(); }
@@ -83,7 +84,7 @@ class RunSession {
       session.deliver(event_of(RunEvent::Kind::Other));
       return;
     }
-    session.run_setup();
+    session.when_ready(std::nullopt);
   }
   static void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer self) noexcept {
     auto& session = *static_cast<RunSession*>(self);
@@ -98,8 +99,7 @@ class RunSession {
       session.opened_early_.push_back(std::move(event));
       return;
     }
-    if (!session.run_setup()) return;
-    session.deliver(event);
+    session.when_ready(std::move(event));
   }
   // Only while the application's name is given up during the exit: the
   // application keeps running (GApplication would quit on it).
@@ -192,8 +192,9 @@ class RunSession {
     if (std::exchange(instance_ready_, true) || exiting()) return;
     auto opened = std::exchange(opened_early_, {});
     if (!std::exchange(activated_early_, false) && opened.empty()) return;
-    if (!run_setup()) return;
-    for (const RunEvent& event : opened) deliver(event);
+    // Then the sandbox check, the setup, and what the launches asked for.
+    if (opened.empty()) when_ready(std::nullopt);
+    for (RunEvent& event : opened) when_ready(std::move(event));
   }
 
   // New launches must not be handed to an instance on its way out: the
@@ -204,6 +205,53 @@ class RunSession {
     g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "ReleaseName", g_variant_new("(s)", options_.identifier.c_str()), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+
+  // The setup runs once it is known that WebKit's sandbox can start its
+  // processes, before any webview exists; what the launch asked for (opened
+  // URLs) is delivered after it.
+  void when_ready(std::optional<RunEvent> event) {
+    if (build_error_ || sandbox_refused_) return;
+    if (setup_ran_) {
+      if (!setup_failed_ && event) deliver(*event);
+      return;
+    }
+    if (event) pending_.push_back(std::move(*event));
+    if (std::exchange(probing_, true)) return;
+    if (auto off = sandbox_switched_off_by()) {
+      // The user's own choice is said out loud; the test harness's is not.
+      if (*off == kWebKitNoSandboxVariable) {
+        std::fprintf(stderr, "kestrimo: the web content sandbox is off (%s is set)\n", off->c_str());
+      }
+      ready();
+      return;
+    }
+    probe_web_sandbox(SandboxTools{}, [this, alive = std::weak_ptr<bool>(alive_)](Status status) {
+      if (alive.expired()) return;
+      if (status) {
+        ready();
+      } else {
+        refuse(status.error());
+      }
+    });
+  }
+
+  void ready() {
+    if (!app_ || app_->exit_requested()) return;
+    if (!run_setup()) return;
+    for (const RunEvent& event : std::exchange(pending_, {})) deliver(event);
+  }
+
+  // No webview is ever made: the user is told why, and the program ends
+  // with a failure once the message is closed (or on a signal).
+  void refuse(const std::string& reason) {
+    if (!app_ || app_->exit_requested()) return;
+    sandbox_refused_ = true;
+    pending_.clear();
+    std::fprintf(stderr, "%s\n", sandbox_refusal_log_line(reason).c_str());
+    show_sandbox_refusal(application_, options_.product_name, reason, [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired() && app_) app_->request_exit();
+    });
   }
 
   // Runs the setup handler once; false when it failed (or failed before, or
@@ -254,6 +302,11 @@ class RunSession {
   bool instance_ready_ = false;
   bool activated_early_ = false;
   std::vector<RunEvent> opened_early_;
+  bool probing_ = false;
+  bool sandbox_refused_ = false;
+  std::vector<RunEvent> pending_;
+  // Callbacks that may outlive the run check this first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
