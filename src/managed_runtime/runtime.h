@@ -30,6 +30,10 @@ class RuntimeProcess {
   void store(process::Child child);
   // The child, leaving the state empty; nullopt when it was empty already.
   std::optional<process::Child> take();
+  // Takes the child out only when it is the one with `pid` and has ended,
+  // collecting it (a check that never blocks); its status, or nullopt.
+  std::optional<process::ExitStatus> take_if_ended(pid_t pid);
+  bool holds_child();
 
   // Any thread.
   std::stop_token wait_token() const { return wait_cancel_.get_token(); }
