@@ -40,6 +40,19 @@ class Supervise : public RuntimeTest {
  protected:
   Supervise() { use_supervisor("ready_until_told.sh"); }
 
+  // The application ends as it always does, through the exit and `stop`,
+  // which also ends the threads that wait for or watch the runtime; then
+  // nothing holds the application any more.
+  void TearDown() override {
+    app().deliver_exit_request();
+    stop(app_handle());
+    EXPECT_TRUE(run_exit_to_the_end());
+    EXPECT_TRUE(eventually([&] {
+      app().run_pending();
+      return app_handle().use_count() == 1;
+    }));
+  }
+
   // start, then the page revealed: the state every case begins from.
   pid_t start_and_reveal() {
     start(app_handle());
