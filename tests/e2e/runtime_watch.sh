@@ -4,7 +4,8 @@
 # runtime stopped, how, and where its log is, with the push buttons 重新启动
 # and 显示日志 (read and pressed through the accessibility bus, seen on the
 # screen).
-#   runtime_watch.sh sigkill-restart  SIGKILL to the runtime; 重新启动 brings
+#   runtime_watch.sh sigkill-restart  SIGKILL to the runtime (the child it
+#                                     left in its group ends too); 重新启动 brings
 #                                     the page back from a new runtime at its
 #                                     new address, the notice goes, one
 #                                     runtime runs
@@ -23,6 +24,7 @@ e2e_setup
 way=${1:?way}
 case $way in
   restart-fails) scenario='{"exitOnRequest": true, "failOnRun": 2}' ;;
+  sigkill-restart) scenario='{"exitOnRequest": true, "child": true}' ;;
   *) scenario='{"exitOnRequest": true}' ;;
 esac
 
@@ -94,6 +96,8 @@ grep -Fq "日志：$log_dir/desktop-runtime.log" <<<"$text" || e2e_fail "the not
 wait_for "the notice offers no restart: $(buttons)" 5 offers 重新启动
 offers 显示日志 || e2e_fail "the notice offers no log: $(buttons)"
 e2e_wait_gone "$first" 5
+# What the runtime left running in its process group ends with it.
+for left in $(e2e_events | awk '$1 == "child" { print $2 }'); do e2e_wait_gone "$left" 5; done
 # The page stays where it was, under the notice.
 grep -Fq "E2E scenario page" <<<"$text" || e2e_fail "the page went: $text"
 
@@ -119,7 +123,7 @@ case $way in
     ! offers 重新启动 || e2e_fail "a restart button is still there"
     grep -Fq "E2E scenario page" <<<"$page" || e2e_fail "no page after the restart: $page"
     alive=()
-    for pid in $(e2e_recorded_pids); do e2e_alive "$pid" && alive+=("$pid"); done
+    for pid in $(e2e_events | awk '$1 == "started" { print $2 }'); do e2e_alive "$pid" && alive+=("$pid"); done
     [[ ${alive[*]} == "$second" ]] || e2e_fail "running runtimes: ${alive[*]:-none}, expected $second"
     [[ $(ps -o ppid= -p "$second" | tr -d ' ') == "$E2E_APP" ]] || e2e_fail "the new runtime is not KESTRIMO's child"
     [[ $(grep -c '^=== KESTRIMO desktop runtime start' "$log_dir/desktop-runtime.log") == 2 ]] ||

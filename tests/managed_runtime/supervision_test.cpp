@@ -153,6 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ExitThree", [](Supervise& test, pid_t) { test.tell_to_exit(3); }, "退出码 3"}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
+TEST_F(Supervise, WhatTheEndedRuntimeLeftInItsGroupEndsWithIt) {
+  use_supervisor("ready_with_child.sh");
+  const pid_t pid = start_and_reveal();
+  ASSERT_TRUE(eventually([&] { return !read_file(data() / "child").empty(); }));
+  const pid_t left = std::stoi(read_file(data() / "child"));
+  ASSERT_TRUE(is_running(left));
+  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(notice_says("本地 Agent 运行时已停止（信号 9（SIGKILL））。\n日志：" + log_file().string()));
+  EXPECT_TRUE(eventually([&] { return testing::running_in_group(pid).empty(); }));
+}
+
 TEST_F(Supervise, RestartLoadsTheNewAddressAndRemovesTheNotice) {
   const pid_t first = start_and_reveal();
   ::kill(first, SIGKILL);
