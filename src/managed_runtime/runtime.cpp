@@ -46,13 +46,18 @@ std::optional<process::Child> RuntimeProcess::take() {
 }
 
 std::optional<process::ExitStatus> RuntimeProcess::take_if_ended(pid_t pid) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!child_ || child_->pid() != pid) return std::nullopt;
+    auto uncollected = child_->ended_uncollected();
+    if (!uncollected || !*uncollected) return std::nullopt;
+  }
+  // What it started and left in its group goes with it; the group's id is
+  // still its own while it is uncollected, and only the main thread (this
+  // one) collects it.
+  (void)process::send_signal_to_group(pid, SIGKILL);
   std::lock_guard lock(mutex_);
   if (!child_ || child_->pid() != pid) return std::nullopt;
-  auto uncollected = child_->ended_uncollected();
-  if (!uncollected || !*uncollected) return std::nullopt;
-  // What it started and left in its group goes with it; the group's id is
-  // still its own while it is uncollected.
-  (void)process::send_signal_to_group(pid, SIGKILL);
   auto ended = child_->try_wait();
   if (!ended || !ended->has_value()) return std::nullopt;
   const process::ExitStatus status = **ended;

@@ -30,9 +30,10 @@ class RuntimeProcess {
   void store(process::Child child);
   // The child, leaving the state empty; nullopt when it was empty already.
   std::optional<process::Child> take();
-  // Takes the child out only when it is the one with `pid` and has ended,
-  // collecting it (a check that never blocks) after sending SIGKILL to
-  // what is left of its process group; its status, or nullopt.
+  // Main thread. Takes the child out only when it is the one with `pid`
+  // and has ended, collecting it (a check that never blocks) after sending
+  // SIGKILL, outside the lock, to what is left of its process group; its
+  // status, or nullopt.
   std::optional<process::ExitStatus> take_if_ended(pid_t pid);
   bool holds_child();
 
