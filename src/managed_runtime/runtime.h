@@ -8,6 +8,7 @@
 // thread that hands its outcome back to the main thread. `stop` never blocks
 // the loop: it signals and returns, and the shell's timers finish the job.
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -31,10 +32,20 @@ class RuntimeProcess {
   void store(process::Child child);
   // The child, leaving the state empty; nullopt when it was empty already.
   std::optional<process::Child> take();
+  // Main thread. Takes the child out only when it is the one with `pid`
+  // and has ended, collecting it (a check that never blocks) after sending
+  // SIGKILL, outside the lock, to what is left of its process group; its
+  // status, or nullopt.
+  std::optional<process::ExitStatus> take_if_ended(pid_t pid);
+  bool holds_child();
 
   // Any thread.
   std::stop_token wait_token() const { return wait_cancel_.get_token(); }
   void cancel_wait() { wait_cancel_.request_stop(); }
+
+  // How long a start (and a restart) waits for the ready file; set once by
+  // `start`, before any thread reads it.
+  std::chrono::milliseconds ready_deadline = kReadyDeadline;
 
  private:
   std::mutex mutex_;

@@ -317,6 +317,28 @@ struct ButtonGeometry {
   bool operator==(const ButtonGeometry&) const = default;
 };
 
+// A notice the window shows across the bottom of its content, above the page
+// (and above child webviews), until it is replaced or hidden: a message and
+// push buttons, in the application's words. The message is plain text (never
+// markup) and may hold line feeds; each action is a labelled button that the
+// keyboard reaches (Tab, Enter, Space) and a screen reader reads as a push
+// button under its label. The shell decides nothing: a pressed button runs
+// `on_action` with its id, on the main thread; the notice stays until the
+// application replaces or hides it.
+enum class NoticeKind { Info, Error };
+
+struct NoticeAction {
+  std::string id;
+  std::string label;
+};
+
+struct Notice {
+  NoticeKind kind = NoticeKind::Info;
+  std::string message;
+  std::vector<NoticeAction> actions;
+  std::function<void(const std::string& action_id)> on_action;
+};
+
 struct WindowOptions {
   std::string label;
   std::string title;
@@ -414,6 +436,11 @@ class Window {
   // Asks to close, as the window manager's close button does: the
   // application's close handling decides what happens.
   virtual Status request_close() = 0;
+  // Shows `notice` in place of any notice shown; the keyboard focus goes to
+  // its first button. hide_notice takes it away (no error when none is
+  // shown).
+  virtual Status show_notice(Notice notice) = 0;
+  virtual Status hide_notice() = 0;
 
   virtual Result<PixelSize> inner_size() const = 0;  // device pixels
   virtual Result<double> scale_factor() const = 0;

@@ -43,6 +43,17 @@ Result<ExitStatus> Child::wait() {
   return *status_;
 }
 
+Result<bool> Child::ended_uncollected() const {
+  if (status_) return true;
+  siginfo_t info{};
+  int answered;
+  do {
+    answered = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (answered < 0 && errno == EINTR);
+  if (answered < 0) return fail(os_error_text(errno));
+  return info.si_pid != 0;
+}
+
 // A non-positive id would make kill(2) reach the caller's own group or every
 // process it may signal; no child ever has one.
 Status send_signal(pid_t pid, int signal) {

@@ -58,6 +58,10 @@ class Child {
   Result<std::optional<ExitStatus>> try_wait();
   // Blocks until the child has ended and collects it.
   Result<ExitStatus> wait();
+  // Whether the child has ended, without collecting it (waitid with
+  // WNOWAIT): until it is collected its pid, and the id of the process group
+  // it led, cannot be taken by another process.
+  Result<bool> ended_uncollected() const;
 
  private:
   pid_t pid_;

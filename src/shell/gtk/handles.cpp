@@ -213,6 +213,12 @@ Status WindowHandle::set_button_geometry(ButtonGeometry geometry) {
 Status WindowHandle::request_close() {
   return on_core_status([](WindowCore& core) { return core.request_close(); });
 }
+Status WindowHandle::show_notice(Notice notice) {
+  return on_core_status([notice = std::move(notice)](WindowCore& core) { return core.show_notice(notice); });
+}
+Status WindowHandle::hide_notice() {
+  return on_core_status([](WindowCore& core) { return core.hide_notice(); });
+}
 Result<PixelSize> WindowHandle::inner_size() const {
   return on_core<PixelSize>([](WindowCore& core) -> Result<PixelSize> { return core.inner_size(); });
 }

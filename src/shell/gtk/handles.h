@@ -80,6 +80,8 @@ class WindowHandle final : public Window {
   Status set_theme(Theme theme) override;
   Status set_button_geometry(ButtonGeometry geometry) override;
   Status request_close() override;
+  Status show_notice(Notice notice) override;
+  Status hide_notice() override;
 
   Result<PixelSize> inner_size() const override;
   Result<double> scale_factor() const override;

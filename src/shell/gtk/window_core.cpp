@@ -268,6 +268,17 @@ void WindowCore::update_max_size_hint() {
   gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MAX_SIZE);
 }
 
+Status WindowCore::show_notice(Notice notice) {
+  if (!notice_) notice_ = std::make_unique<NoticeBar>(GTK_OVERLAY(overlay_));
+  notice_->show(std::move(notice));
+  return ok();
+}
+
+Status WindowCore::hide_notice() {
+  if (notice_) notice_->hide();
+  return ok();
+}
+
 void WindowCore::on_button_clicked(ButtonKind kind) {
   // What the window manager's own buttons would do; a close becomes the
   // application's close handling.
@@ -382,6 +393,7 @@ void WindowCore::shut_down() {
   connections_.clear();
   max_size_hint_update_.remove();
   buttons_.reset();
+  notice_.reset();
   material_.reset();
   if (staging_ != nullptr) gtk_widget_destroy(std::exchange(staging_, nullptr));
   if (!gone_) gtk_widget_destroy(GTK_WIDGET(window_.get()));

@@ -6,7 +6,8 @@
 //   1. the backdrop: the sidebar material, or nothing;
 //   2. the main WebKitWebView, filling the window;
 //   3. the child layer, a GtkFixed for child webviews placed in points and
-//      the window's own buttons, drawn after every child webview.
+//      the window's own buttons, drawn after every child webview;
+//   4. the notice bar, once there has been a notice, at the bottom.
 // Input falls through the layer where it has no children. The overlay
 // spans the visible window: its size request carries the minimum size, so
 // GTK adds the client-side shadow around it in the hints it sends.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "glib/glib_raii.h"
+#include "shell/gtk/chrome/notice_bar.h"
 #include "shell/gtk/chrome/sidebar_material.h"
 #include "shell/gtk/chrome/window_buttons.h"
 #include "shell/gtk/window_frame.h"
@@ -79,6 +81,10 @@ class WindowCore {
   Theme theme() const { return theme_; }
   Status set_button_geometry(ButtonGeometry geometry);
   Status request_close();
+  Status show_notice(Notice notice);
+  Status hide_notice();
+  // The notice bar, once a notice has been shown; nullptr before.
+  const NoticeBar* notice_bar() const { return notice_.get(); }
 
   PixelSize inner_size() const;
   double scale_factor() const;
@@ -149,6 +155,8 @@ class WindowCore {
   std::map<std::string, std::unique_ptr<WebviewCore>, std::less<>> children_;
   std::unique_ptr<SidebarMaterial> material_;
   std::unique_ptr<WindowButtonRow> buttons_;
+  // Made with the first notice, so it is the topmost layer.
+  std::unique_ptr<NoticeBar> notice_;
   std::shared_ptr<Subscribers> subscribers_;
 
   Size min_size_;

@@ -1,5 +1,6 @@
 #include "shell/memory/memory_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrimo::shell::memory {
@@ -174,6 +175,36 @@ Status MemoryWindow::set_theme(Theme wanted) {
   }
   theme = wanted;
   return ok();
+}
+
+Status MemoryWindow::show_notice(Notice shown) {
+  auto lock = core_->lock();
+  if (auto begun = begin("show_notice"); !begun) return begun;
+  notice = std::move(shown);
+  return ok();
+}
+
+Status MemoryWindow::hide_notice() {
+  auto lock = core_->lock();
+  if (auto begun = begin("hide_notice"); !begun) return begun;
+  notice.reset();
+  return ok();
+}
+
+bool MemoryWindow::press_notice_action(const std::string& action_id) {
+  std::function<void(const std::string&)> handler;
+  {
+    auto lock = core_->lock();
+    if (closed_ || !notice) return false;
+    const bool present = std::ranges::any_of(notice->actions, [&](const NoticeAction& action) {
+      return action.id == action_id;
+    });
+    if (!present) return false;
+    // A copy: the handler may replace or hide the notice it came from.
+    handler = notice->on_action;
+  }
+  if (handler) handler(action_id);
+  return true;
 }
 
 Status MemoryWindow::request_close() {

@@ -47,6 +47,8 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   Status set_theme(Theme theme) override;
   Status set_button_geometry(ButtonGeometry geometry) override;
   Status request_close() override;
+  Status show_notice(Notice notice) override;
+  Status hide_notice() override;
 
   Result<PixelSize> inner_size() const override;
   Result<double> scale_factor() const override;
@@ -71,6 +73,10 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   // webview and the window itself report closed.
   void destroy();
   void record(std::string entry) const;
+  // Presses the shown notice's button `action_id`, as the user does: its
+  // handler runs now, on the calling (main) thread. False when no notice
+  // is shown or it has no such button.
+  bool press_notice_action(const std::string& action_id);
   WindowState current_state() const;
 
   // Every operation in call order: "show", "start_dragging", "main.focus", ...
@@ -90,6 +96,8 @@ class MemoryWindow final : public Window, public std::enable_shared_from_this<Me
   std::optional<ButtonGeometry> button_geometry;
   std::optional<ButtonPlacement> button_placement;
   int close_requests = 0;
+  // The notice shown, if any.
+  std::optional<Notice> notice;
 
  private:
   Status begin(std::string_view operation) const;

@@ -12,6 +12,9 @@
 //   calls          [command, args] pairs the probe's product page sends
 //                  besides its own
 //   contexts       the probe pages to visit (default: all, in order)
+//   exitOnRequest  GET /exit?code=N answers, then the runtime exits with N
+//   failOnRun      on this run (1 is the first start in the data root), print
+//                  a line that looks like markup and exit 1 before listening
 //   page           "chrome": serve the page-script scenario page instead of
 //                  the plain page; "window-chrome": serve chrome_page.html
 //                  (window buttons' anchors, a transparent rail, a theme switch);
@@ -21,7 +24,7 @@
 // that calls back to /seen. What happens is recorded, one event a line, in
 // e2e-events.log in the data root: "started <pid>", "child <pid>",
 // "listening <http|other|https> <port>", "ready <epoch ms>",
-// "request <path>", "sigterm".
+// "request <path>", "sigterm", "exit <code>", "failing".
 //
 // The bridge probe. Every page of it loads probe.js, which calls the command
 // bridge and reports what it saw by POST /report; each report line
@@ -120,6 +123,13 @@ function handle(request, response) {
       : scenario.page in pageFiles ? readFileSync(path.join(here, pageFiles[scenario.page])) : PAGE;
     return send(200, "text/html; charset=utf-8", page);
   }
+  if (scenario.exitOnRequest && url.pathname === "/exit") {
+    const code = Number(url.searchParams.get("code") ?? 0);
+    record(`exit ${code}`);
+    response.writeHead(204);
+    response.end(() => process.exit(code));
+    return;
+  }
   if (url.pathname === "/probe") return send(200, "text/html; charset=utf-8", probePage(url.searchParams.get("context")));
   if (url.pathname === "/frame") return send(200, "text/html; charset=utf-8", framePage(url.searchParams.get("context")));
   if (url.pathname === "/probe.js") return send(200, "text/javascript; charset=utf-8", probeScript);
@@ -147,6 +157,15 @@ const CHROME_PAGE = `<!doctype html>
 </body></html>`;
 
 record(`started ${process.pid}`);
+
+const runsFile = path.join(dataRoot, "e2e-runs");
+appendFileSync(runsFile, "run\n");
+const run = readFileSync(runsFile, "utf8").split("\n").filter(Boolean).length;
+if (scenario.failOnRun === run) {
+  record("failing");
+  console.log("<b>failing</b> & <i>gone</i>");
+  process.exit(1);
+}
 
 let child = null;
 if (scenario.child) {
