@@ -687,7 +687,16 @@ e2e_drag_window() {
     # A page that asks only once the pointer has travelled (a drag region's
     # threshold) gets that travel first; the window then trails the pointer
     # by it, as it does for a user.
-    ((threshold == 0)) || e2e_mouse_move $((x0 + x + threshold)) $((y0 + y))
+    if ((threshold > 0)); then
+      # Until the page has asked: a hand held past the threshold still
+      # trembles, and a busy page may have taken only the press so far.
+      deadline=$(($(e2e_now_ms) + 20000))
+      until (($(e2e_grabs_asked) > grabs)); do
+        e2e_mouse_move $((x0 + x + threshold + (++nudge % 2))) $((y0 + y))
+        (($(e2e_now_ms) < deadline)) || break
+        sleep 0.1
+      done
+    fi
     e2e_wait_grab "$grabs"
     lead=0
   fi
