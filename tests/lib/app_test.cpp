@@ -96,11 +96,13 @@ TEST(Setup, CreatesTheHiddenMainWindowOnTheStartupPageThenStartsTheRuntime) {
   EXPECT_EQ(options.buttons->minimize_name, "最小化");
   EXPECT_EQ(options.buttons->maximize_name, "最大化");
 
-  // The buttons went to their start-up place first. The window stayed
-  // hidden until the start failure had been handed to the startup page;
-  // only then was it shown and focused.
+  // The buttons went to their start-up place first. The window stays hidden
+  // until the start failure has been handed to the startup page and drawn;
+  // only then is it shown and focused.
+  EXPECT_FALSE(window->visible);
+  webview->paint();
   const std::vector<std::string> expected_calls = {"is_fullscreen", "set_button_geometry", "main.evaluate_script",
-                                                   "show", "main.focus"};
+                                                   "main.when_painted", "show", "main.focus"};
   EXPECT_EQ(window->calls, expected_calls);
   EXPECT_EQ(webview->evaluated_scripts,
             std::vector<std::string>{R"(window.kestrimoStartupFailed?.("no resource directory here");)"});
@@ -120,6 +122,7 @@ TEST(Setup, AWindowWhoseButtonsCannotBePlacedStillStartsTheRuntime) {
   ASSERT_TRUE(setup(app));
   auto window = app->memory_window("main");
   EXPECT_FALSE(window->button_geometry);
+  window->memory_main_webview()->paint();
   EXPECT_EQ(window->memory_main_webview()->evaluated_scripts.size(), 1u);
   EXPECT_TRUE(window->visible);
 }
@@ -240,6 +243,8 @@ TEST(RunEvents, ExitRequestAndExitWithoutARuntimeAreHarmless) {
   auto app = app_without_resources();
   ASSERT_TRUE(app->install(app_options(config::app_config()), handlers()));
   ASSERT_TRUE(app->run_setup());
+  // The failure text drawn, the window is shown and its time limit goes.
+  app->memory_webview("main")->paint();
   app->deliver_exit_request();
   EXPECT_EQ(app->exit_holds(), 0);
   EXPECT_EQ(app->timer_count(), 0);

@@ -59,6 +59,7 @@ class Supervise : public RuntimeTest {
     const pid_t pid = current_pid(1);
     if (!eventually([&] { return app().run_pending() > 0; })) ADD_FAILURE() << "never revealed";
     EXPECT_EQ(main_webview().navigations, std::vector<std::string>{"http://127.0.0.1:4601/"});
+    main_webview().paint();  // the page draws: the window is shown
     EXPECT_TRUE(main_window().visible);
     return pid;
   }
