@@ -89,19 +89,6 @@ struct Summary {
   double mean;
 };
 
-// The view named `name` among the descendants of `widget`.
-WebKitWebView* find_view(GtkWidget* widget, const char* name) {
-  if (WEBKIT_IS_WEB_VIEW(widget) && g_strcmp0(gtk_widget_get_name(widget), name) == 0) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  WebKitWebView* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
-    found = find_view(GTK_WIDGET(child->data), name);
-  }
-  g_list_free(children);
-  return found;
-}
-
 constexpr const char* kEchoCall = "() => window.webkit.messageHandlers.bareEcho.postMessage('x=14 y=18 spacing=8')";
 constexpr const char* kBridgeCall =
     "() => window.__kestrimoIpc.invoke('desktop_sync_traffic_lights', {x: 14, y: 18, spacing: 8})";
@@ -191,8 +178,7 @@ class Bench {
     };
 
     kestrimo::shell::gtk::WindowCore* core = kestrimo::shell::gtk::window_core(**window);
-    auto* toplevel = core != nullptr ? GTK_WIDGET(core->native()) : nullptr;
-    WebKitWebView* main_view = toplevel != nullptr ? find_view(toplevel, "main") : nullptr;
+    WebKitWebView* main_view = core != nullptr ? core->main_webview()->view() : nullptr;
     if (main_view == nullptr) return kestrimo::fail("the main webview's widget was not found");
     WebKitUserContentManager* main_content = webkit_web_view_get_user_content_manager(main_view);
     add_echo(main_content);

@@ -154,18 +154,6 @@ void spin_for(Clock::duration duration) {
   spin_until([&] { return Clock::now() >= until; }, duration + 1s);
 }
 
-WebKitWebView* find_web_view(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  WebKitWebView* found = nullptr;
-  for (GList* node = children; node != nullptr && found == nullptr; node = node->next) {
-    found = find_web_view(GTK_WIDGET(node->data));
-  }
-  g_list_free(children);
-  return found;
-}
-
 // ---- the two sides --------------------------------------------------------
 
 // Starts a change with `start`, returns the time until the page has drawn it.
@@ -251,7 +239,7 @@ kestrimo::Status setup(const AppHandle& app) {
   state.window = *window;
   run = &state;
   kestrimo::shell::gtk::WindowCore* core = kestrimo::shell::gtk::window_core(**window);
-  state.view = core != nullptr ? find_web_view(GTK_WIDGET(core->native())) : nullptr;
+  state.view = core != nullptr ? core->main_webview()->view() : nullptr;
   if (state.view == nullptr) return kestrimo::fail("no web view in the main window");
   // Shown and focused as the product reveals its main window.
   (void)(*window)->show();

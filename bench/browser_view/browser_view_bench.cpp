@@ -139,18 +139,6 @@ class PageServer {
   int port_ = 0;
 };
 
-WebKitWebView* find_web_view(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  WebKitWebView* found = nullptr;
-  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
-    found = find_web_view(GTK_WIDGET(child->data));
-  }
-  g_list_free(children);
-  return found;
-}
-
 class Bench {
  public:
   Bench(shell::AppHandle app, int rounds) : app_(std::move(app)), rounds_(rounds) {}
@@ -223,7 +211,7 @@ class Bench {
         if (std::getenv("BENCH_VERBOSE")) std::fprintf(stderr, "  open answered %.1f ms, bounds %.1f ms\n", open_ms, bounds_ms);
       });
     } else {
-      WebKitWebView* main = find_web_view(toplevel_);
+      WebKitWebView* main = shell::gtk::window_core(*window_)->main_webview()->view();
       bare_ = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                       webkit_web_view_get_context(main), nullptr));
       gtk_fixed_put(GTK_FIXED(top_layer_), bare_, kX, kY);

@@ -1,5 +1,6 @@
 #include "managed_runtime/report.h"
 
+#include <memory>
 #include <utility>
 
 #include "core/json/writer.h"
@@ -23,9 +24,11 @@ void reveal_when_painted(const shell::AppHandle& app, const shell::WebviewRef& w
     shell::Subscription limit;
   };
   auto pending = std::make_shared<Pending>();
-  auto reveal = [webview, cancelled](Pending& state) {
+  // Weakly: the webview keeps the callback below until the page draws, and
+  // a handle on itself in there would keep it for ever.
+  auto reveal = [weak = std::weak_ptr<shell::Webview>(webview), cancelled](Pending& state) {
     if (std::exchange(state.done, true) || cancelled.stop_requested()) return;
-    reveal_main_window(*webview);
+    if (shell::WebviewRef webview = weak.lock()) reveal_main_window(*webview);
   };
   auto limit = app->add_timer(kRevealWithoutPaintAfter, [pending, reveal] {
     reveal(*pending);

@@ -25,26 +25,6 @@ std::vector<char*> make_argv(std::vector<std::string>& storage) {
   return argv;
 }
 
-void find_views(GtkWidget* widget, const std::string& label, WebKitWebView*& found) {
-  if (found != nullptr) return;
-  if (WEBKIT_IS_WEB_VIEW(widget) && label == gtk_widget_get_name(widget)) {
-    found = WEBKIT_WEB_VIEW(widget);
-    return;
-  }
-  if (!GTK_IS_CONTAINER(widget)) return;
-  struct Search {
-    const std::string* label;
-    WebKitWebView** found;
-  } search{&label, &found};
-  gtk_container_forall(
-      GTK_CONTAINER(widget),
-      +[](GtkWidget* child, gpointer data) {
-        auto& search = *static_cast<Search*>(data);
-        find_views(child, *search.label, *search.found);
-      },
-      &search);
-}
-
 }  // namespace
 
 shell::AppOptions test_app_options() {
@@ -193,9 +173,14 @@ GtkWindow* native_window(const shell::WindowRef& window) {
 }
 
 WebKitWebView* native_view(const shell::WindowRef& window, const std::string& label) {
-  WebKitWebView* found = nullptr;
-  if (GtkWindow* native = native_window(window)) find_views(GTK_WIDGET(native), label, found);
-  return found;
+  // From the window's own list: a hidden window keeps its main webview in
+  // an off-screen window of its own until it is first shown.
+  shell::gtk::WindowCore* core = window ? shell::gtk::window_core(*window) : nullptr;
+  if (core == nullptr) return nullptr;
+  for (shell::gtk::WebviewCore* webview : core->webviews()) {
+    if (webview->label() == label) return webview->view();
+  }
+  return nullptr;
 }
 
 std::string command_output(const std::string& command) {
