@@ -1,0 +1,410 @@
+// Times what the user sees while KESTRIMO starts, from the X server's
+// pixels: when its window is mapped, and when the window first shows the page
+// it settles on.
+//
+//   first_frame watch <launch epoch ms> <pid> [watch ms] [grids file]
+//   first_frame replay <grids file>
+//
+// `watch` waits (up to 60 s) for a top-level window of process <pid> to be
+// mapped, then grabs the window's pixels every few milliseconds for
+// <watch ms> (default 4000), each grab reduced to a grid of 64×40 points (the
+// middles of as many equal cells). The last grab is the settled page; every
+// grab is compared with it (see `Verdict`). `replay` runs the same
+// comparison over grids a `watch` wrote, so a verdict can be checked against
+// the frames it came from.
+//
+// Output, one `key value…` line each (times in ms after the launch):
+//   mapped <ms>
+//   grabs <count> <mean ms between grabs>
+//   first <kind> <colour> <match %> <foreground match %>   the first grab
+//   drawn <ms>          the first grab that is not one colour
+//   page <ms>           the first grab that shows the settled page
+//   settled <dominant colour> <its share %> <foreground points>
+// A kind is `uniform` (one colour over ≥ 95 % of the points, e.g. the
+// window's material or a white web view, or black where nothing is drawn
+// yet), `page` or `other` (drawn, but not yet the settled page). Exits 1 when
+// no window was mapped in time or the window went away, 2 on misuse.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 64;
+constexpr int kRows = 40;
+constexpr int kPoints = kColumns * kRows;
+// A point matches when no channel differs by more than this (text edges
+// blended a step differently are the same picture).
+constexpr int kTolerance = 8;
+// One colour over this share of the points: nothing but a fill on screen.
+constexpr double kUniformShare = 0.95;
+// Colours covering at least this share of the settled page are its
+// backgrounds (the sidebar material, the work area's surface, …); the other
+// points are its foreground: text, borders, cards, icons.
+constexpr double kBackgroundShare = 0.10;
+// A grab shows the page when it matches the settled page at this share of
+// all points and of the foreground points.
+constexpr double kPageMatch = 0.97;
+
+long long epoch_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+using Grid = std::vector<std::uint32_t>;  // kPoints 0xRRGGBB values, row by row
+
+struct Grab {
+  long long at_ms = 0;  // after the launch
+  Grid grid;
+};
+
+bool same(std::uint32_t a, std::uint32_t b) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > kTolerance || d < -kTolerance) return false;
+  }
+  return true;
+}
+
+std::string hex(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", colour & 0xFFFFFFu);
+  return text;
+}
+
+// The most common colour of a grid and the share of the points it covers.
+std::pair<std::uint32_t, double> dominant(const Grid& grid) {
+  std::map<std::uint32_t, int> counts;
+  for (const auto colour : grid) ++counts[colour];
+  const auto top = std::max_element(counts.begin(), counts.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; });
+  return {top->first, static_cast<double>(top->second) / static_cast<double>(grid.size())};
+}
+
+// The settled page and which of its points are foreground.
+struct Settled {
+  Grid grid;
+  std::vector<bool> foreground;
+  int foreground_points = 0;
+
+  explicit Settled(Grid g) : grid(std::move(g)), foreground(grid.size(), true) {
+    std::map<std::uint32_t, int> counts;
+    for (const auto colour : grid) ++counts[colour];
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+      foreground[i] = static_cast<double>(counts[grid[i]]) < kBackgroundShare * static_cast<double>(grid.size());
+      foreground_points += foreground[i] ? 1 : 0;
+    }
+  }
+};
+
+struct Verdict {
+  std::string kind;  // uniform, page, other
+  std::uint32_t colour = 0;  // the dominant colour of the grab
+  double match = 0;          // share of all points equal to the settled page
+  double foreground_match = 0;
+};
+
+// A uniform grab is one colour however well it matches (a page that is one
+// colour cannot be told from a fill, and is reported as uniform throughout).
+// Otherwise it shows the page when it matches at kPageMatch of all points
+// and of the foreground points: a fill or the page's backgrounds without
+// their content match the first but not the second.
+Verdict judge(const Grid& grid, const Settled& settled) {
+  Verdict verdict;
+  const auto [colour, share] = dominant(grid);
+  verdict.colour = colour;
+  int equal = 0, foreground_equal = 0;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (!same(grid[i], settled.grid[i])) continue;
+    ++equal;
+    foreground_equal += settled.foreground[i] ? 1 : 0;
+  }
+  verdict.match = static_cast<double>(equal) / static_cast<double>(grid.size());
+  verdict.foreground_match = settled.foreground_points == 0
+                                 ? 1.0
+                                 : static_cast<double>(foreground_equal) / settled.foreground_points;
+  if (share >= kUniformShare)
+    verdict.kind = "uniform";
+  else if (verdict.match >= kPageMatch && verdict.foreground_match >= kPageMatch)
+    verdict.kind = "page";
+  else
+    verdict.kind = "other";
+  return verdict;
+}
+
+int report(const std::vector<Grab>& grabs) {
+  if (grabs.empty()) {
+    std::printf("grabs 0 0\n");
+    return 1;
+  }
+  const Settled settled(grabs.back().grid);
+  const double span = static_cast<double>(grabs.back().at_ms - grabs.front().at_ms);
+  std::printf("grabs %zu %.1f\n", grabs.size(), grabs.size() > 1 ? span / static_cast<double>(grabs.size() - 1) : 0.0);
+  const Verdict first = judge(grabs.front().grid, settled);
+  std::printf("first %s %s %.1f %.1f\n", first.kind.c_str(), hex(first.colour).c_str(), 100 * first.match,
+              100 * first.foreground_match);
+  std::optional<long long> drawn, page;
+  for (const auto& grab : grabs) {
+    const Verdict verdict = judge(grab.grid, settled);
+    if (!drawn && verdict.kind != "uniform") drawn = grab.at_ms;
+    if (!page && verdict.kind == "page") page = grab.at_ms;
+  }
+  if (drawn) std::printf("drawn %lld\n", *drawn);
+  if (page) std::printf("page %lld\n", *page);
+  const auto [colour, share] = dominant(settled.grid);
+  std::printf("settled %s %.1f %d\n", hex(colour).c_str(), 100 * share, settled.foreground_points);
+  return page ? 0 : 1;
+}
+
+// Grids written one grab a line: `<ms> <hex>×kPoints`.
+void write_grids(const std::string& path, const std::vector<Grab>& grabs) {
+  std::ofstream out(path);
+  for (const auto& grab : grabs) {
+    out << grab.at_ms;
+    for (const auto colour : grab.grid) out << ' ' << hex(colour).substr(1);
+    out << '\n';
+  }
+}
+
+std::optional<std::vector<Grab>> read_grids(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::vector<Grab> grabs;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Grab grab;
+    if (!(fields >> grab.at_ms)) return std::nullopt;
+    std::string colour;
+    while (fields >> colour) grab.grid.push_back(static_cast<std::uint32_t>(std::stoul(colour, nullptr, 16)));
+    if (grab.grid.size() != kPoints) return std::nullopt;
+    grabs.push_back(std::move(grab));
+  }
+  return grabs;
+}
+
+bool x_failed = false;
+int note_x_error(Display*, XErrorEvent*) {
+  x_failed = true;
+  return 0;
+}
+
+std::optional<long> cardinal(Display* display, Window window, Atom property) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success)
+    return std::nullopt;
+  std::optional<long> value;
+  if (data != nullptr && format == 32 && count == 1) value = *reinterpret_cast<long*>(data);
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+// A mapped top-level window of the process, not a popup.
+bool is_program_window(Display* display, Window window, long pid) {
+  XWindowAttributes attributes;
+  x_failed = false;
+  if (!XGetWindowAttributes(display, window, &attributes) || x_failed) return false;
+  if (attributes.map_state != IsViewable || attributes.override_redirect) return false;
+  const auto owner = cardinal(display, window, XInternAtom(display, "_NET_WM_PID", False));
+  return owner && *owner == pid;
+}
+
+// Reads windows' pixels into grids, through shared memory when it can.
+class Grabber {
+ public:
+  explicit Grabber(Display* display) : display_(display) {
+    int major, minor;
+    Bool pixmaps;
+    shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps);
+  }
+  ~Grabber() { release(); }
+  Grabber(const Grabber&) = delete;
+  Grabber& operator=(const Grabber&) = delete;
+
+  std::optional<Grid> grab(Window window) {
+    XWindowAttributes attributes;
+    x_failed = false;
+    if (!XGetWindowAttributes(display_, window, &attributes) || x_failed || attributes.map_state != IsViewable)
+      return std::nullopt;
+    const int width = attributes.width, height = attributes.height;
+    XImage* image = nullptr;
+    if (shm_) {
+      if (image_ == nullptr || width != width_ || height != height_) {
+        release();
+        if (!attach(attributes, width, height)) shm_ = false;
+      }
+      if (shm_) {
+        if (!XShmGetImage(display_, window, image_, 0, 0, AllPlanes)) return std::nullopt;
+        XSync(display_, False);
+        if (x_failed) return std::nullopt;
+        image = image_;
+      }
+    }
+    XImage* own = nullptr;
+    if (image == nullptr) {
+      own = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+      XSync(display_, False);
+      if (own == nullptr || x_failed) return std::nullopt;
+      image = own;
+    }
+    Grid grid(kPoints);
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < kColumns; ++column) {
+        const int x = (2 * column + 1) * width / (2 * kColumns), y = (2 * row + 1) * height / (2 * kRows);
+        grid[row * kColumns + column] = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+      }
+    if (own != nullptr) XDestroyImage(own);
+    return grid;
+  }
+
+ private:
+  bool attach(const XWindowAttributes& attributes, int width, int height) {
+    image_ = XShmCreateImage(display_, attributes.visual, attributes.depth, ZPixmap, nullptr, &info_, width, height);
+    if (image_ == nullptr) return false;
+    info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (info_.shmid < 0) {
+      XDestroyImage(image_);
+      image_ = nullptr;
+      return false;
+    }
+    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    info_.readOnly = False;
+    x_failed = false;
+    XShmAttach(display_, &info_);
+    XSync(display_, False);
+    shmctl(info_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+    if (x_failed) {
+      shmdt(info_.shmaddr);
+      image_->data = nullptr;
+      XDestroyImage(image_);
+      image_ = nullptr;
+      return false;
+    }
+    width_ = width;
+    height_ = height;
+    return true;
+  }
+  void release() {
+    if (image_ == nullptr) return;
+    XShmDetach(display_, &info_);
+    XSync(display_, False);
+    shmdt(info_.shmaddr);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+
+  Display* display_;
+  bool shm_ = false;
+  XShmSegmentInfo info_{};
+  XImage* image_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+int watch(long long launched, long pid, long long watch_ms, const char* grids_path) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "first_frame: no display\n");
+    return 2;
+  }
+  XSetErrorHandler(note_x_error);
+  const Window root = DefaultRootWindow(display);
+  // Selected before the windows already there are looked at, so a map
+  // between the two is seen either way.
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+
+  Window window = None;
+  long long mapped = 0;
+  {
+    Window tree_root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &tree_root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && window == None; ++i)
+        if (is_program_window(display, children[i], pid)) window = children[i];
+      if (children != nullptr) XFree(children);
+    }
+    if (window != None) mapped = epoch_ms() - launched;
+  }
+  const long long give_up = epoch_ms() + 60000;
+  while (window == None && epoch_ms() < give_up) {
+    while (XPending(display) > 0 && window == None) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapNotify && is_program_window(display, event.xmap.window, pid)) {
+        mapped = epoch_ms() - launched;
+        window = event.xmap.window;
+      }
+    }
+    if (window == None) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (window == None) {
+    std::fprintf(stderr, "first_frame: no window of process %ld was mapped within 60 s\n", pid);
+    XCloseDisplay(display);
+    return 1;
+  }
+  XSelectInput(display, root, NoEventMask);
+  std::printf("mapped %lld\n", mapped);
+  std::fflush(stdout);
+
+  std::vector<Grab> grabs;
+  {
+    Grabber grabber(display);
+    const long long until = epoch_ms() + watch_ms;
+    while (epoch_ms() < until) {
+      const long long at = epoch_ms() - launched;
+      auto grid = grabber.grab(window);
+      if (!grid) {
+        std::fprintf(stderr, "first_frame: the window could not be read any more\n");
+        break;
+      }
+      grabs.push_back({at, std::move(*grid)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  XCloseDisplay(display);
+  if (grids_path != nullptr) write_grids(grids_path, grabs);
+  return report(grabs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "watch" && argc >= 4 && argc <= 6)
+    return watch(std::atoll(argv[2]), std::atol(argv[3]), argc > 4 ? std::atoll(argv[4]) : 4000,
+                 argc > 5 ? argv[5] : nullptr);
+  if (mode == "replay" && argc == 3) {
+    const auto grabs = read_grids(argv[2]);
+    if (!grabs) {
+      std::fprintf(stderr, "first_frame: %s is not a grids file\n", argv[2]);
+      return 2;
+    }
+    return report(*grabs);
+  }
+  std::fprintf(stderr,
+               "usage: %s watch <launch epoch ms> <pid> [watch ms] [grids file]\n"
+               "       %s replay <grids file>\n",
+               argv[0], argv[0]);
+  return 2;
+}
