@@ -20,6 +20,8 @@
 //   first <kind> <colour> <match %> <foreground match %> <ms>   the first grab
 //   drawn <ms>          the first grab that is not one colour
 //   page <ms>           the first grab that shows the settled page
+//   before <looks>      what the grabs before it showed, in order, each look
+//                       once: a uniform grab's colour, or `other`; `-` if none
 //   settled <dominant colour> <its share %> <foreground points>
 // A kind is `uniform` (one colour over ≥ 95 % of the points, e.g. the
 // window's material or a white web view, or black where nothing is drawn
@@ -197,7 +199,18 @@ int report(const std::vector<Grab>& grabs, bool frames = false) {
     if (!page && verdict.kind == "page") page = grab.at_ms;
   }
   if (drawn) std::printf("drawn %lld\n", *drawn);
-  if (page) std::printf("page %lld\n", *page);
+  if (page) {
+    std::printf("page %lld\n", *page);
+    // What the window showed from the map to the page, each look once.
+    std::string before;
+    for (const auto& grab : grabs) {
+      if (grab.at_ms >= *page) break;
+      const Verdict verdict = judge(grab.grid, settled);
+      const std::string look = verdict.kind == "uniform" ? hex(verdict.colour) : verdict.kind;
+      if (before.empty() || before.substr(before.rfind(',') + 1) != look) before += (before.empty() ? "" : ",") + look;
+    }
+    std::printf("before %s\n", before.empty() ? "-" : before.c_str());
+  }
   const auto [colour, share] = dominant(settled.grid);
   std::printf("settled %s %.1f %d\n", hex(colour).c_str(), 100 * share, settled.foreground_points);
   return page ? 0 : 1;

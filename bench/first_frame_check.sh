@@ -30,11 +30,11 @@ frame() {
 # name | frames | what the report must say (its lines, in order; `-` for
 # a line it must not have) | exit status
 cases=(
-  "nothing drawn, the material, then the page|fill:000000 fill:F4F4F5 board board|first uniform #000000;drawn 20;page 20|0"
-  "white, the start-up failure page, then the page|fill:FFFFFF startup_failure board board|first uniform #FFFFFF;drawn 20;page 20|0"
-  "the page at once|board board|first page #FFFFFF;drawn 0;page 0|0"
-  "the page while the window is inactive is the page|fill:E9E9EB board_inactive board|first uniform #E9E9EB;drawn 10;page 10|0"
-  "backgrounds without content are not the page|bare:board bare:board board|first other #FFFFFF;drawn 0;page 20|0"
+  "nothing drawn, the material, then the page|fill:000000 fill:F4F4F5 board board|first uniform #000000;drawn 20;page 20;before #000000,#F4F4F5|0"
+  "white, the start-up failure page, then the page|fill:FFFFFF startup_failure board board|first uniform #FFFFFF;drawn 20;page 20;before #FFFFFF|0"
+  "the page at once|board board|first page #FFFFFF;drawn 0;page 0;before -|0"
+  "the page while the window is inactive is the page|fill:E9E9EB board_inactive board|first uniform #E9E9EB;drawn 10;page 10;before #E9E9EB|0"
+  "backgrounds without content are not the page|bare:board bare:board board|first other #FFFFFF;drawn 0;page 20;before other|0"
   "the material to the end: no page|fill:F4F4F5 fill:E9E9EB|first uniform #F4F4F5;-drawn;-page|1"
   "a white page cannot be told from a fill|fill:000000 startup_failure|first uniform #000000;-drawn;-page|1"
 )
@@ -56,9 +56,9 @@ for entry in "${cases[@]}"; do
   IFS=';' read -ra lines <<<"$expected"
   for line in "${lines[@]}"; do
     if [[ $line == -* ]]; then
-      ! grep -q "^${line#-}\b" <<<"$report" || problems+=("has a ${line#-} line")
+      ! grep -qE "^${line#-}( |$)" <<<"$report" || problems+=("has a ${line#-} line")
     else
-      grep -q "^$line\b" <<<"$report" || problems+=("no line '$line'")
+      grep -qE "^$line( |$)" <<<"$report" || problems+=("no line '$line'")
     fi
   done
   if ((${#problems[@]})); then
