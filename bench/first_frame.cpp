@@ -7,9 +7,10 @@
 //   first_frame frames <grids file>
 //
 // `watch` waits (up to 60 s) for a top-level window of process <pid> to be
-// mapped (a child of the root, or inside the frame a window manager mapped), then grabs the window's pixels every few milliseconds for
-// <watch ms> (default 4000), each grab reduced to a grid of 128×80 points (the
-// middles of as many equal cells). The last grab is the settled page; every
+// mapped (a child of the root, or inside the frame a window manager mapped),
+// then grabs the window's pixels every few milliseconds for <watch ms>
+// (default 4000), each grab reduced to a grid of 128×80 points (the middles
+// of as many equal cells). The last grab is the settled page; every
 // grab is compared with it (see `Verdict`). `replay` runs the same
 // comparison over grids a `watch` wrote, so a verdict can be checked against
 // the frames it came from; `frames` lists them too.
@@ -27,8 +28,8 @@
 // window's material or a white web view, or black where nothing is drawn
 // yet), `page` or `other` (drawn, but not yet the settled page). The match
 // is the share of all points equal to the settled page's, the foreground
-// match that of its foreground points (see `Settled`). Exits 1 when
-// no window was mapped in time or the window went away, 2 on misuse.
+// match that of its foreground points (see `Settled`). Exits 1 when no
+// window was mapped in time or no grab showed the page, 2 on misuse.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
