@@ -18,19 +18,7 @@ using kestrimo::testing::is_running;
 using kestrimo::testing::read_file;
 using kestrimo::testing::ScopedChild;
 using kestrimo::testing::TempDir;
-
-ScopedChild run_script(const std::string& script, const std::string& argument = "") {
-  SpawnOptions options;
-  options.program = "/bin/sh";
-  options.arguments = {"-c", script, "sh", argument};
-  options.environment = Environment::inherited();
-  auto child = spawn(std::move(options));
-  if (!child) {
-    ADD_FAILURE() << child.error();
-    std::abort();
-  }
-  return ScopedChild(std::move(*child));
-}
+using kestrimo::testing::run_script;
 
 TEST(Child, TryWaitAnswersNothingWhileRunningThenTheCollectedStatus) {
   TempDir directory;

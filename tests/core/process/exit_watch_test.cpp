@@ -22,19 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using kestrimo::testing::ScopedChild;
 using kestrimo::testing::TempDir;
-
-ScopedChild run_script(const std::string& script, const std::string& argument = "") {
-  SpawnOptions options;
-  options.program = "/bin/sh";
-  options.arguments = {"-c", script, "sh", argument};
-  options.environment = Environment::inherited();
-  auto child = spawn(std::move(options));
-  if (!child) {
-    ADD_FAILURE() << child.error();
-    std::abort();
-  }
-  return ScopedChild(std::move(*child));
-}
+using kestrimo::testing::run_script;
 
 class ExitWatchTest : public ::testing::TestWithParam<ExitWatch::Mode> {};
 

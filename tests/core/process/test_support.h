@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "core/process/child.h"
+#include "core/process/spawn.h"
 
 namespace kestrimo::testing {
 
@@ -138,6 +140,21 @@ inline void collect_all_children(std::chrono::milliseconds timeout = std::chrono
 inline bool was_collected(pid_t pid) {
   errno = 0;
   return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// `/bin/sh -c script sh argument` with the environment inherited, owned by
+// the test; a spawn that fails ends the test program.
+inline ScopedChild run_script(const std::string& script, const std::string& argument = "") {
+  process::SpawnOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", script, "sh", argument};
+  options.environment = process::Environment::inherited();
+  auto child = process::spawn(std::move(options));
+  if (!child) {
+    std::fprintf(stderr, "spawn failed: %s\n", child.error().c_str());
+    std::abort();
+  }
+  return ScopedChild(std::move(*child));
 }
 
 }  // namespace kestrimo::testing
