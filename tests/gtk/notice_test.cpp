@@ -97,8 +97,11 @@ TEST_F(NoticeTest, ShowsTheTextAsGivenWithPushButtonsTheKeyboardAndScreenReaders
     window_origin(native, left, top);
     const int spot_x = left + x + width / 2, spot_y = top + y + 4;
     ASSERT_TRUE(window->hide_notice());
-    spin_for(300ms);
-    const Rgb page = screen_pixel(spot_x, spot_y);
+    // A page of one known colour, on screen before the notice comes back.
+    const Rgb page{10, 120, 200};
+    ASSERT_TRUE(window->main_webview()->evaluate_script(
+        "document.documentElement.style.background = document.body.style.background = 'rgb(10, 120, 200)'"));
+    ASSERT_TRUE(wait_until([&] { return screen_pixel(spot_x, spot_y) == page; }));
     ASSERT_TRUE(window->show_notice(shell::Notice{
         .kind = shell::NoticeKind::Error,
         .message = message,
